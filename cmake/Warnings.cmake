@@ -1,0 +1,20 @@
+# Applied per target through qa_target_defaults(), so third-party headers pulled in as
+# SYSTEM keep their own warnings out of our build.
+add_library(qa_warnings INTERFACE)
+target_compile_options(qa_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+  -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+if(QA_WERROR)
+  target_compile_options(qa_warnings INTERFACE -Werror)
+endif()
+
+add_library(qa_sanitize INTERFACE)
+if(QA_SANITIZE)
+  target_compile_options(qa_sanitize INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(qa_sanitize INTERFACE -fsanitize=address,undefined)
+endif()
+
+function(qa_target_defaults target)
+  target_link_libraries(${target} PRIVATE qa_warnings)
+  target_link_libraries(${target} PUBLIC qa_sanitize)
+endfunction()
