@@ -1,0 +1,62 @@
+#pragma once
+// Base of every controller attached to a scene object. The scene calls, in this order:
+// Awake once when the object is created (all objects of a loaded scene exist by then, so a
+// controller may resolve paths and set its `_instance`); OnEnable each time the object becomes
+// shown and OnDisable when it stops being shown; Start once, on the first frame in which the
+// object is shown, before its first Update; Update every frame while shown; OnApplicationQuit
+// when the app quits; OnDestroy when the object goes away. Every Awake of a scene runs before
+// any Start.
+//
+// `Invoke(name, seconds)` schedules a registered operation on the device clock, like the
+// engine's delayed call by method name: it runs once on the main thread and is never
+// cancelled (it is dropped only if the behaviour itself is destroyed first). The name is
+// checked when the call is scheduled.
+
+#include "platform/core/Clock.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qa {
+
+class SceneObject;
+class Scene;
+
+class Behaviour {
+public:
+    explicit Behaviour(SceneObject& owner);
+    virtual ~Behaviour();
+    Behaviour(const Behaviour&) = delete;
+    Behaviour& operator=(const Behaviour&) = delete;
+
+    SceneObject& gameObject() const { return owner_; }
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void OnApplicationQuit() {}
+    virtual void OnDestroy() {}
+
+    void Invoke(std::string_view method, double seconds);
+    bool canInvoke(std::string_view method) const { return invokables_.count(std::string(method)) != 0; }
+
+protected:
+    // Makes an operation reachable by Invoke under its own name.
+    void invokable(std::string name, std::function<void()> operation);
+
+private:
+    friend class Scene;
+    SceneObject& owner_;
+    std::map<std::string, std::function<void()>, std::less<>> invokables_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool awake_ = false;
+    bool enabled_ = false;
+    bool started_ = false;
+};
+
+}  // namespace qa

@@ -1,0 +1,148 @@
+#include "platform/core/Scene.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace qa {
+
+Scene::Scene(Scheduler& scheduler, DeviceClock& clock)
+    : scheduler_(scheduler), clock_(clock), root_(std::make_unique<SceneObject>(*this, "", nullptr)) {}
+
+Scene::~Scene() = default;
+
+SceneObject& Scene::createChild(SceneObject& parent, std::string name) {
+    parent.children_.push_back(std::make_unique<SceneObject>(*this, std::move(name), &parent));
+    return *parent.children_.back();
+}
+
+void Scene::attach(SceneObject& object, std::unique_ptr<Behaviour> behaviour) {
+    object.behaviours_.push_back(std::move(behaviour));
+}
+
+namespace {
+void copyComponents(const SceneObject& from, SceneObject& to) {
+    to.rect = from.rect;
+    to.label = from.label;
+    to.image = from.image;
+    to.input = from.input;
+    to.toggle = from.toggle;
+    if (to.toggle) to.toggle->owner = &to;
+    to.dropdown = from.dropdown;
+    to.opacity = from.opacity;
+    to.button = from.button;
+    to.sound = from.sound;
+    if (to.sound) to.sound->owner = &to;
+    to.layout = from.layout;
+    to.setSourceFile(from.sourceFile());
+}
+}  // namespace
+
+SceneObject& Scene::Instantiate(const SceneObject& original, SceneObject& parent) {
+    if (!original.behaviours().empty())
+        throw SceneError(original.sourceFile() + ": template \"" + original.path() + "\" carries behaviours");
+    auto& copy = createChild(parent, original.name());
+    copyComponents(original, copy);
+    copy.active_ = original.active_;
+    for (auto& c : original.children())
+        if (!c->destroyed()) Instantiate(*c, copy);
+    return copy;
+}
+
+void Scene::Destroy(SceneObject& object) {
+    if (object.destroyed_ || &object == root_.get()) return;
+    bool wasShown = object.shown();
+    object.destroyed_ = true;
+    if (wasShown) visibilityChanged(object, false);
+    toDestroy_.push_back(&object);
+}
+
+void Scene::forEachBehaviour(SceneObject& top, const std::function<void(Behaviour&)>& visit, bool activeOnly) {
+    // Index loops: a callback may add children (instantiate), which must not break the walk.
+    for (std::size_t i = 0; i < top.behaviours_.size(); ++i) visit(*top.behaviours_[i]);
+    for (std::size_t i = 0; i < top.children_.size(); ++i) {
+        auto& c = *top.children_[i];
+        if (activeOnly && (!c.active_ || c.destroyed_)) continue;
+        forEachBehaviour(c, visit, activeOnly);
+    }
+}
+
+void Scene::setEnabled(Behaviour& b, bool enabled) {
+    if (!b.awake_ || b.enabled_ == enabled) return;
+    b.enabled_ = enabled;
+    if (enabled)
+        b.OnEnable();
+    else
+        b.OnDisable();
+}
+
+void Scene::visibilityChanged(SceneObject& top, bool nowShown) {
+    if (!awakened_) return;
+    forEachBehaviour(top, [&](Behaviour& b) { setEnabled(b, nowShown && b.gameObject().shown()); }, true);
+}
+
+void Scene::awaken() {
+    std::vector<Behaviour*> fresh;
+    forEachBehaviour(*root_, [&](Behaviour& b) { if (!b.awake_) fresh.push_back(&b); }, false);
+    for (auto* b : fresh) {
+        b->awake_ = true;
+        b->Awake();
+    }
+    awakened_ = true;
+    for (auto* b : fresh) setEnabled(*b, b->gameObject().shown());
+}
+
+void Scene::update() {
+    std::vector<Behaviour*> shown;
+    forEachBehaviour(*root_, [&](Behaviour& b) { shown.push_back(&b); }, true);
+    std::vector<std::weak_ptr<bool>> alive;
+    for (auto* b : shown) alive.push_back(b->alive_);
+    // A Start or Update may hide or destroy other objects; those skip the rest of this frame.
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (alive[i].expired() || !shown[i]->enabled_ || shown[i]->started_) continue;
+        shown[i]->started_ = true;
+        shown[i]->Start();
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (!alive[i].expired() && shown[i]->enabled_ && shown[i]->started_) shown[i]->Update();
+}
+
+void Scene::destroyBehaviours(SceneObject& top) {
+    forEachBehaviour(top, [](Behaviour& b) {
+        if (b.awake_) b.OnDestroy();
+    }, false);
+}
+
+void Scene::endFrame() {
+    auto doomed = std::move(toDestroy_);
+    toDestroy_.clear();
+    for (auto* object : doomed) {
+        destroyBehaviours(*object);
+        auto& siblings = object->parent_->children_;
+        siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
+                                      [&](const std::unique_ptr<SceneObject>& c) { return c.get() == object; }),
+                       siblings.end());
+    }
+}
+
+void Scene::applicationQuit() {
+    forEachBehaviour(*root_, [](Behaviour& b) { if (b.awake_) b.OnApplicationQuit(); }, false);
+}
+
+void Scene::destroyAll() {
+    destroyBehaviours(*root_);
+    root_ = std::make_unique<SceneObject>(*this, "", nullptr);
+    toDestroy_.clear();
+    awakened_ = false;
+}
+
+std::vector<Toggle*> Scene::toggleGroup(const std::string& group) {
+    std::vector<Toggle*> members;
+    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+        if (o.toggle && o.toggle->group == group && !o.destroyed()) members.push_back(&*o.toggle);
+        for (auto& c : o.children()) walk(*c);
+    };
+    walk(*root_);
+    return members;
+}
+
+}  // namespace qa

@@ -1,0 +1,68 @@
+#pragma once
+// The scene of one device: the tree of objects, the behaviours on them and their lifecycle.
+// Objects are created by the scene loader (or instantiated from templates); the scene drives
+// the behaviour callbacks in the order Behaviour.h describes. Toggle groups are looked up by
+// name in the scene. Sounds that were asked to play wait in a queue for the front end.
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Scheduler.h"
+#include "platform/core/SceneObject.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qa {
+
+class Scene {
+public:
+    Scene(Scheduler& scheduler, DeviceClock& clock);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    SceneObject& root() { return *root_; }
+    const SceneObject& root() const { return *root_; }
+    SceneObject& require(std::string_view path) const { return root_->require(path); }
+    SceneObject* find(std::string_view path) const { return root_->find(path); }
+
+    SceneObject& createChild(SceneObject& parent, std::string name);
+    void attach(SceneObject& object, std::unique_ptr<Behaviour> behaviour);
+
+    // A copy of a template's subtree (components, not behaviours) appended under `parent`.
+    SceneObject& Instantiate(const SceneObject& original, SceneObject& parent);
+    // Hidden at once, removed at the end of the frame.
+    void Destroy(SceneObject& object);
+
+    // Lifecycle, driven by the device.
+    void awaken();          // Awake for every behaviour not yet awake, then OnEnable where shown
+    void update();          // Start where due, then Update of every shown behaviour
+    void endFrame();        // removes destroyed objects
+    void applicationQuit(); // OnApplicationQuit for every behaviour
+    void destroyAll();      // OnDestroy for every behaviour, then the tree goes
+
+    std::vector<Toggle*> toggleGroup(const std::string& group);
+    void requestSound(const std::string& clip) { sounds_.push_back(clip); }
+    std::deque<std::string> takeSoundRequests() { return std::exchange(sounds_, {}); }
+
+    Scheduler& scheduler() { return scheduler_; }
+    DeviceClock& clock() { return clock_; }
+
+    // Called by SceneObject when its visibility flips for a subtree.
+    void visibilityChanged(SceneObject& top, bool nowShown);
+
+private:
+    void forEachBehaviour(SceneObject& top, const std::function<void(Behaviour&)>& visit, bool shownOnly);
+    void setEnabled(Behaviour& b, bool enabled);
+    void destroyBehaviours(SceneObject& top);
+
+    Scheduler& scheduler_;
+    DeviceClock& clock_;
+    std::unique_ptr<SceneObject> root_;
+    bool awakened_ = false;
+    std::vector<SceneObject*> toDestroy_;
+    std::deque<std::string> sounds_;
+};
+
+}  // namespace qa

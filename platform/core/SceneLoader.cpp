@@ -1,0 +1,244 @@
+#include "platform/core/SceneLoader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace qa {
+
+using nlohmann::json;
+
+PictureCatalog::PictureCatalog(const std::filesystem::path& folder) {
+    if (!std::filesystem::is_directory(folder)) return;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        auto ext = entry.path().extension();
+        if (!entry.is_regular_file() || (ext != ".png" && ext != ".jpg")) continue;
+        auto id = std::filesystem::relative(entry.path(), folder).replace_extension().generic_string();
+        add(std::make_shared<Picture>(Picture{id, entry.path().string(), 0, 0, {}}));
+    }
+}
+
+PictureRef PictureCatalog::find(const std::string& id) const {
+    auto it = pictures_.find(id);
+    return it == pictures_.end() ? nullptr : it->second;
+}
+
+void PictureCatalog::add(PictureRef picture) { pictures_[picture->id] = std::move(picture); }
+
+namespace {
+
+using PendingBehaviours = std::vector<std::pair<SceneObject*, const Registry::Factory*>>;
+
+class Builder {
+public:
+    Builder(Scene& scene, std::string file, const Registry& registry, const PictureCatalog& pictures,
+            PendingBehaviours& pending)
+        : scene_(scene), file_(std::move(file)), registry_(registry), pictures_(pictures), pending_(pending) {}
+
+    void build(const json& node, SceneObject& parent) {
+        object(node, parent);
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& where, const std::string& what) const {
+        throw SceneError(file_ + ": " + (where.empty() ? std::string("top") : where) + ": " + what);
+    }
+
+    template <typename T>
+    T get(const json& j, const char* key, const std::string& where, T fallback) const {
+        auto it = j.find(key);
+        if (it == j.end()) return fallback;
+        try {
+            return it->template get<T>();
+        } catch (const json::exception&) {
+            fail(where, std::string("field \"") + key + "\" has the wrong type");
+        }
+    }
+
+    void onlyKeys(const json& j, std::initializer_list<const char*> allowed, const std::string& where) const {
+        if (!j.is_object()) fail(where, "expected an object");
+        std::set<std::string> ok(allowed.begin(), allowed.end());
+        for (auto& [key, value] : j.items())
+            if (!ok.count(key)) fail(where, "unknown field \"" + key + "\"");
+    }
+
+    Color color(const json& j, const char* key, const std::string& where, Color fallback) const {
+        auto text = get<std::string>(j, key, where, "");
+        if (text.empty()) return fallback;
+        unsigned value = 0;
+        bool hex = text.size() == 7 || text.size() == 9;
+        for (std::size_t i = 1; hex && i < text.size(); ++i) hex = std::isxdigit(static_cast<unsigned char>(text[i]));
+        if (text[0] != '#' || !hex) fail(where, std::string("field \"") + key + "\" is not a colour like #rrggbb or #rrggbbaa");
+        value = static_cast<unsigned>(std::stoul(text.substr(1), nullptr, 16));
+        if (text.size() == 7) value = (value << 8) | 0xFF;
+        return Color{static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+                     static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+    }
+
+    Binding binding(const json& j, const std::string& where) const {
+        Binding b;
+        b.operation = get<std::string>(j, "op", where, "");
+        if (j.contains("arg")) b.argument = get<int>(j, "arg", where, 0);
+        if (b.operation.empty()) {
+            if (b.argument) fail(where, "\"arg\" without \"op\"");
+            return b;
+        }
+        std::string whyNot;
+        b.action = registry_.bind(b.operation, b.argument, whyNot);
+        if (!b.action) fail(where, whyNot);
+        return b;
+    }
+
+    Align align(const json& j, const std::string& where) const {
+        auto text = get<std::string>(j, "align", where, "center");
+        if (text == "left") return Align::Left;
+        if (text == "center") return Align::Center;
+        if (text == "right") return Align::Right;
+        fail(where, "\"align\" must be left, center or right");
+    }
+
+    void object(const json& node, SceneObject& parent) {
+        auto parentPath = parent.path();
+        if (!node.is_object()) fail(parentPath, "expected an object");
+        auto name = get<std::string>(node, "name", parentPath, "");
+        if (name.empty() || name.find('/') != std::string::npos)
+            fail(parentPath, "every object needs a \"name\" without '/'");
+        auto where = parentPath.empty() ? name : parentPath + "/" + name;
+        if (parent.child(name)) fail(where, "two siblings share this name");
+        onlyKeys(node, {"name", "active", "rect", "label", "image", "input", "toggle", "dropdown", "group", "button",
+                        "sound", "layout", "behaviours", "children", "comment"},
+                 where);
+
+        auto& o = scene_.createChild(parent, name);
+        o.setSourceFile(file_);
+        o.SetActive(get<bool>(node, "active", where, true));
+        components(node, o, where);
+        for (auto& b : get<std::vector<std::string>>(node, "behaviours", where, {})) {
+            auto* make = registry_.factory(b);
+            if (!make) fail(where, "unknown behaviour \"" + b + "\"");
+            pending_.push_back({&o, make});
+        }
+        auto children = node.find("children");
+        if (children != node.end()) {
+            if (!children->is_array()) fail(where, "\"children\" must be a list");
+            for (auto& c : *children) object(c, o);
+        }
+    }
+
+    void components(const json& node, SceneObject& o, const std::string& where) {
+        if (node.contains("rect")) {
+            auto r = get<std::vector<float>>(node, "rect", where, {});
+            if (r.size() != 4) fail(where, "\"rect\" must be [x, y, width, height]");
+            o.rect = Rect{r[0], r[1], r[2], r[3]};
+        }
+        if (auto it = node.find("label"); it != node.end()) {
+            auto w = where + " label";
+            onlyKeys(*it, {"text", "size", "color", "align", "bold"}, w);
+            o.label = Label{get<std::string>(*it, "text", w, ""), get<float>(*it, "size", w, 28),
+                            color(*it, "color", w, Label{}.color), align(*it, w), get<bool>(*it, "bold", w, false)};
+        }
+        if (auto it = node.find("image"); it != node.end()) {
+            auto w = where + " image";
+            onlyKeys(*it, {"picture", "color", "radius"}, w);
+            Image image{nullptr, color(*it, "color", w, Image{}.color), get<float>(*it, "radius", w, 0)};
+            auto id = get<std::string>(*it, "picture", w, "");
+            if (!id.empty() && !(image.picture = pictures_.find(id))) fail(w, "unknown picture \"" + id + "\"");
+            o.image = image;
+        }
+        if (auto it = node.find("input"); it != node.end()) {
+            auto w = where + " input";
+            onlyKeys(*it, {"text", "placeholder", "limit", "multiline"}, w);
+            o.input = InputField{get<std::string>(*it, "text", w, ""), get<std::string>(*it, "placeholder", w, ""),
+                                 get<int>(*it, "limit", w, 0), get<bool>(*it, "multiline", w, false)};
+        }
+        if (auto it = node.find("toggle"); it != node.end()) {
+            auto w = where + " toggle";
+            onlyKeys(*it, {"on", "group", "onlyWhenOn", "op", "arg"}, w);
+            o.toggle.emplace();
+            o.toggle->setSilently(get<bool>(*it, "on", w, false));
+            o.toggle->group = get<std::string>(*it, "group", w, "");
+            o.toggle->onlyWhenOn = get<bool>(*it, "onlyWhenOn", w, false);
+            o.toggle->binding = binding(*it, w);
+            o.toggle->owner = &o;
+        }
+        if (auto it = node.find("dropdown"); it != node.end()) {
+            auto w = where + " dropdown";
+            onlyKeys(*it, {"options", "value", "op", "arg"}, w);
+            o.dropdown = Dropdown{get<std::vector<std::string>>(*it, "options", w, {}), get<int>(*it, "value", w, 0),
+                                  binding(*it, w)};
+        }
+        if (auto it = node.find("group"); it != node.end()) {
+            auto w = where + " group";
+            onlyKeys(*it, {"alpha", "interactable"}, w);
+            o.opacity = OpacityGroup{get<float>(*it, "alpha", w, 1), get<bool>(*it, "interactable", w, true)};
+        }
+        if (auto it = node.find("button"); it != node.end()) {
+            auto w = where + " button";
+            onlyKeys(*it, {"op", "arg", "interactable"}, w);
+            o.button = Button{binding(*it, w), get<bool>(*it, "interactable", w, true)};
+        }
+        if (auto it = node.find("sound"); it != node.end()) {
+            auto w = where + " sound";
+            onlyKeys(*it, {"clip"}, w);
+            o.sound = Sound{get<std::string>(*it, "clip", w, ""), 0, &o};
+        }
+        if (auto it = node.find("layout"); it != node.end()) {
+            auto w = where + " layout";
+            onlyKeys(*it, {"spacing", "padding", "scroll"}, w);
+            o.layout = VerticalLayout{get<float>(*it, "spacing", w, 0), get<float>(*it, "padding", w, 0),
+                                      get<bool>(*it, "scroll", w, false), 0};
+        }
+    }
+
+    Scene& scene_;
+    std::string file_;
+    const Registry& registry_;
+    const PictureCatalog& pictures_;
+    PendingBehaviours& pending_;
+};
+
+}  // namespace
+
+namespace {
+
+void buildFile(Scene& scene, const std::string& fileName, const std::string& text, const Registry& registry,
+               const PictureCatalog& pictures, PendingBehaviours& pending) {
+    json tree;
+    try {
+        tree = json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw SceneError(fileName + ": not valid JSON: " + e.what());
+    }
+    Builder(scene, fileName, registry, pictures, pending).build(tree, scene.root());
+}
+
+// Behaviours are made once every file's tree exists, so their constructors can resolve any
+// path of the scene.
+void attachBehaviours(Scene& scene, PendingBehaviours& pending) {
+    for (auto& [object, make] : pending) scene.attach(*object, (*make)(*object));
+}
+
+}  // namespace
+
+void loadSceneText(Scene& scene, const std::string& fileName, const std::string& text, const Registry& registry,
+                   const PictureCatalog& pictures) {
+    PendingBehaviours pending;
+    buildFile(scene, fileName, text, registry, pictures, pending);
+    attachBehaviours(scene, pending);
+}
+
+void loadScene(Scene& scene, const SceneSources& sources) {
+    PendingBehaviours pending;
+    for (auto& file : sources.files) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw SceneError(file.string() + ": cannot be read");
+        std::stringstream text;
+        text << in.rdbuf();
+        buildFile(scene, file.string(), text.str(), *sources.registry, *sources.pictures, pending);
+    }
+    attachBehaviours(scene, pending);
+}
+
+}  // namespace qa

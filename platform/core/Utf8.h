@@ -1,0 +1,17 @@
+#pragma once
+// Character-level helpers for the UTF-8 texts of the game: limits and backspace count
+// characters, never bytes, so a Chinese text is never cut inside a character.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qa::utf8 {
+
+std::size_t length(std::string_view text);
+std::string truncate(std::string_view text, std::size_t characters);
+// The text without its last character (backspace).
+std::string dropLast(std::string_view text);
+bool valid(std::string_view text);
+
+}  // namespace qa::utf8
