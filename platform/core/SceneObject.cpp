@@ -52,8 +52,17 @@ void SceneObject::missing(std::string_view what) const {
 
 SceneObject& SceneObject::require(std::string_view path) const {
     if (auto* found = find(path)) return *found;
+    // Name the file of the deepest object that does exist: that is where the path goes wrong.
+    auto* deepest = this;
+    for (auto rest = path; !rest.empty();) {
+        auto slash = rest.find('/');
+        auto* next = deepest->child(rest.substr(0, slash));
+        if (!next) break;
+        deepest = next;
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    }
     auto here = this->path();
-    missing("missing object \"" + (here.empty() ? std::string(path) : here + "/" + std::string(path)) + "\"");
+    deepest->missing("missing object \"" + (here.empty() ? std::string(path) : here + "/" + std::string(path)) + "\"");
 }
 
 namespace {

@@ -1,0 +1,61 @@
+#pragma once
+// The driver reachable from outside the process: one command a line in, one answer a line
+// out (docs/automation.md). A reader thread only collects lines; commands run on the device's
+// main thread between frames, one at a time and in order, and a command that waits
+// (wait-until-shown) holds back the ones after it until it is answered. A malformed or
+// unknown command is answered with an error line and changes nothing.
+
+#include "platform/device/Driver.h"
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <iosfwd>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qa {
+
+class Device;
+
+class StdioControl {
+public:
+    // Reads `in` on a thread of its own; answers go to `out`. End of input asks the app to quit.
+    StdioControl(Device& device, std::istream& in, std::ostream& out);
+    ~StdioControl();
+    StdioControl(const StdioControl&) = delete;
+    StdioControl& operator=(const StdioControl&) = delete;
+
+    // Called once per frame by the loop that owns the device.
+    void pump();
+
+    // One command line to its answer line, when the command completes at once (for tests and
+    // for pump); a waiting command yields nothing until `poll` finishes it.
+    std::optional<std::string> execute(const std::string& line);
+
+private:
+    struct Waiting {
+        std::string path;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::optional<std::string> pollWaiting();
+    void reply(const std::string& answer);
+
+    Device& device_;
+    Driver driver_;
+    std::ostream& out_;
+    std::mutex mutex_;
+    std::deque<std::string> lines_;
+    bool inputEnded_ = false;
+    std::optional<Waiting> waiting_;
+    std::thread reader_;
+};
+
+// Splits a command line into words; a word in double quotes follows JSON string rules, so a
+// path with blanks ("RoomCanvas/PeopleCard (3)") or a text with quotes can be passed.
+std::optional<std::vector<std::string>> splitCommand(const std::string& line, std::string& error);
+
+}  // namespace qa

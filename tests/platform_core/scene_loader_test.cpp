@@ -1,0 +1,96 @@
+#include "Recorder.h"
+
+#include "platform/core/Scene.h"
+#include "platform/core/SceneLoader.h"
+
+#include <gtest/gtest.h>
+
+namespace qa::test {
+namespace {
+
+struct Fixture {
+    Scheduler scheduler;
+    DeviceClock clock{DeviceClock::Mode::Manual};
+    Scene scene{scheduler, clock};
+    Registry registry;
+    PictureCatalog pictures;
+    int taps = 0;
+    int lastArg = 0;
+    Fixture() {
+        registry.behaviour<Recorder>("Recorder");
+        registry.operation("Game.Go", [this] { ++taps; });
+        registry.operationWithInt("Game.Pick", [this](int a) { lastArg = a; });
+        pictures.add(std::make_shared<Picture>(Picture{"avatar/01", "", 1, 1, {}}));
+    }
+    void load(const std::string& text) { loadSceneText(scene, "screen.json", text, registry, pictures); }
+};
+
+struct BadScene {
+    int line;
+    const char* reason;
+    const char* text;
+    const char* message;  // part of the error
+};
+
+TEST(SceneLoader, RefusesBadFilesNamingFileAndPath) {
+    const BadScene cases[] = {
+        {__LINE__, "not JSON", R"({"name": )", "screen.json: not valid JSON"},
+        {__LINE__, "no name", R"({"children": []})", "every object needs a \"name\""},
+        {__LINE__, "unknown field", R"({"name": "A", "colour": "#fff"})", "screen.json: A: unknown field \"colour\""},
+        {__LINE__, "wrong type", R"({"name": "A", "active": "yes"})", "A: field \"active\" has the wrong type"},
+        {__LINE__, "unknown op", R"({"name": "A", "children": [{"name": "B", "button": {"op": "Game.Nope"}}]})",
+         "A/B button: unknown operation \"Game.Nope\""},
+        {__LINE__, "arg for a plain op", R"({"name": "A", "button": {"op": "Game.Go", "arg": 3}})",
+         "operation \"Game.Go\" takes no argument"},
+        {__LINE__, "missing arg", R"({"name": "A", "button": {"op": "Game.Pick"}})", "needs an integer argument"},
+        {__LINE__, "unknown behaviour", R"({"name": "A", "behaviours": ["Nope"]})", "unknown behaviour \"Nope\""},
+        {__LINE__, "unknown picture", R"({"name": "A", "image": {"picture": "avatar/99"}})", "unknown picture \"avatar/99\""},
+        {__LINE__, "bad colour", R"({"name": "A", "image": {"color": "red"}})", "is not a colour"},
+        {__LINE__, "twin siblings", R"({"name": "A", "children": [{"name": "B"}, {"name": "B"}]})", "A/B: two siblings"},
+        {__LINE__, "short rect", R"({"name": "A", "rect": [0, 0, 10]})", "\"rect\" must be"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line) + ": " + c.reason);
+        Fixture f;
+        try {
+            f.load(c.text);
+            ADD_FAILURE() << "loaded";
+        } catch (const SceneError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(SceneLoader, BuildsComponentsAndBindings) {
+    Fixture f;
+    f.load(R"({"name": "Start", "rect": [0, 0, 1280, 720], "children": [
+        {"name": "Go", "rect": [10, 20, 200, 80], "button": {"op": "Game.Go"}, "label": {"text": "开始", "align": "left"}},
+        {"name": "Right", "button": {"op": "Game.Pick", "arg": 1}},
+        {"name": "Face", "image": {"picture": "avatar/01", "color": "#ff000080"}}
+    ]})");
+    auto& go = f.scene.require("Start/Go");
+    EXPECT_EQ(go.requireLabel().text, "开始");
+    EXPECT_EQ(go.requireLabel().align, Align::Left);
+    EXPECT_FLOAT_EQ(go.rect.w, 200);
+    go.requireButton().binding();
+    EXPECT_EQ(f.taps, 1);
+    f.scene.require("Start/Right").requireButton().binding();
+    EXPECT_EQ(f.lastArg, 1);
+    auto& face = f.scene.require("Start/Face").requireImage();
+    EXPECT_EQ(face.picture->id, "avatar/01");
+    EXPECT_EQ(face.color, (Color{255, 0, 0, 128}));
+}
+
+TEST(SceneLoader, AMissingPathNamesTheFileAndThePath) {
+    Fixture f;
+    f.load(R"({"name": "Room", "children": [{"name": "Cards"}]})");
+    try {
+        f.scene.require("Room/Cards/PeopleCard (3)");
+        FAIL();
+    } catch (const SceneError& e) {
+        EXPECT_STREQ(e.what(), "screen.json: missing object \"Room/Cards/PeopleCard (3)\"");
+    }
+}
+
+}  // namespace
+}  // namespace qa::test
