@@ -1,0 +1,35 @@
+#include "questions/Rows.h"
+
+#include <array>
+#include <ostream>
+
+namespace qa {
+
+std::string questionKey(std::string_view prefix, std::size_t position) {
+    return std::string(prefix) + std::to_string(position);
+}
+
+const QuestionList* findQuestionList(std::string_view bank) {
+    static const std::array<QuestionList, 4> lists{{
+        {"personal", personalKeyPrefix, personalSourceLine, personalRows()},
+        {"couple", coupleKeyPrefix, coupleSourceLine, coupleRows()},
+        {"group", partyKeyPrefix, partySourceLine, groupRows()},
+        {"marry", marryKeyPrefix, marrySourceLine, marryRows()},
+    }};
+    for (const auto& list : lists)
+        if (list.bank == bank) return &list;
+    return nullptr;
+}
+
+int listQuestions(std::string_view bank, std::ostream& out, std::ostream& err) {
+    const auto* list = findQuestionList(bank);
+    if (list == nullptr) {
+        err << "unknown question bank \"" << bank << "\": choose personal, couple, group or marry\n";
+        return 2;
+    }
+    for (std::size_t i = 0; i < list->rows.size(); ++i)
+        out << questionKey(list->keyPrefix, i) << '\t' << list->rows[i] << '\n';
+    return 0;
+}
+
+}  // namespace qa
