@@ -1,0 +1,206 @@
+#include "platform/prefs/Prefs.h"
+
+#include "platform/core/Log.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace qa {
+
+// One prepared statement, reset and unbound after every use.
+class Prefs::Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK)
+            throw PrefsError(sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    class Use {
+    public:
+        explicit Use(const Statement& s) : stmt_(s.stmt_) {}
+        ~Use() {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        sqlite3_stmt* operator*() const { return stmt_; }
+
+    private:
+        sqlite3_stmt* stmt_;
+    };
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+namespace {
+
+// A second process on the same profile (a stray second window) may hold the write lock briefly;
+// past this we report the commit as failed and keep the frame's writes for the next attempt.
+constexpr int busyTimeoutMs = 250;
+
+// The value column has no declared type, so SQLite keeps each value's own storage class
+// (INTEGER or TEXT): that is the kind a key was written with.
+constexpr const char* schema =
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
+
+std::string_view columnText(sqlite3_stmt* stmt, int column) {
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return {text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))};
+}
+
+}  // namespace
+
+std::unique_ptr<Prefs> Prefs::open(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    // One connection per device, used by its main thread only: SQLite's own locking is not needed.
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw PrefsError("cannot open preferences store " + file.string() + ": " + reason);
+    }
+    return std::unique_ptr<Prefs>(new Prefs(file, db));
+}
+
+Prefs::Prefs(std::filesystem::path file, sqlite3* db) : file_(std::move(file)), db_(db) {
+    try {
+        configure();
+        load();
+    } catch (const PrefsError& e) {
+        upsert_.reset();
+        sqlite3_close_v2(db_);
+        throw PrefsError("cannot open preferences store " + file_.string() + ": " + e.what());
+    }
+}
+
+Prefs::~Prefs() {
+    try {
+        commitFrame();
+    } catch (const PrefsError& e) {
+        log().error("{}", e.what());
+    }
+    upsert_.reset();
+    sqlite3_close_v2(db_);
+}
+
+void Prefs::configure() {
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    {
+        Statement pragma(db_, "PRAGMA journal_mode=WAL");
+        Statement::Use use(pragma);
+        if (sqlite3_step(*use) != SQLITE_ROW) throw PrefsError(sqlite3_errmsg(db_));
+        // The all-or-nothing frames promised above rest on the write-ahead log; refuse to run
+        // in another journal mode rather than silently weaken them.
+        if (columnText(*use, 0) != "wal") throw PrefsError("cannot switch to write-ahead logging");
+    }
+    execute("PRAGMA synchronous=FULL");
+    // Room for the whole file, so a frame that rewrites every record does not spill pages.
+    execute("PRAGMA cache_size=-65536");
+    execute(schema);
+    upsert_ = std::make_unique<Statement>(
+        db_, "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+}
+
+void Prefs::load() {
+    Statement select(db_, "SELECT key, value FROM prefs");
+    Statement::Use use(select);
+    int rc;
+    while ((rc = sqlite3_step(*use)) == SQLITE_ROW) {
+        Value value;
+        if (sqlite3_column_type(*use, 1) == SQLITE_TEXT) {
+            value = std::string(columnText(*use, 1));
+        } else if (sqlite3_column_type(*use, 1) == SQLITE_INTEGER) {
+            sqlite3_int64 v = sqlite3_column_int64(*use, 1);
+            if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
+                value = static_cast<std::int32_t>(v);
+        }
+        values_.emplace(std::string(columnText(*use, 0)), Slot{std::move(value)});
+    }
+    if (rc != SQLITE_DONE) throw PrefsError(sqlite3_errmsg(db_));
+}
+
+void Prefs::execute(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string reason = message ? message : sqlite3_errmsg(db_);
+        sqlite3_free(message);
+        throw PrefsError(reason);
+    }
+}
+
+void Prefs::fail(std::string_view doing) const {
+    throw PrefsError("preferences store " + file_.string() + ": " + std::string(doing) + ": " +
+                     sqlite3_errmsg(db_));
+}
+
+const Prefs::Value* Prefs::find(std::string_view key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : &it->second.value;
+}
+
+std::int32_t Prefs::getInt(std::string_view key) const {
+    auto value = find(key);
+    auto number = value ? std::get_if<std::int32_t>(value) : nullptr;
+    return number ? *number : 0;
+}
+
+std::string Prefs::getString(std::string_view key) const {
+    auto value = find(key);
+    auto text = value ? std::get_if<std::string>(value) : nullptr;
+    return text ? *text : std::string();
+}
+
+void Prefs::setInt(std::string_view key, std::int32_t value) { write(key, Value{value}); }
+
+void Prefs::setString(std::string_view key, std::string_view text) { write(key, Value{std::string(text)}); }
+
+void Prefs::write(std::string_view key, Value value) {
+    auto it = values_.find(key);
+    if (it == values_.end()) it = values_.emplace(std::string(key), Slot{}).first;
+    it->second.value = std::move(value);
+    if (!it->second.dirty) {
+        it->second.dirty = true;
+        dirty_.push_back(&*it);
+    }
+}
+
+void Prefs::writeRow(const Map::value_type& entry) {
+    const auto& [key, slot] = entry;
+    Statement::Use use(*upsert_);
+    sqlite3_bind_text(*use, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (auto number = std::get_if<std::int32_t>(&slot.value)) {
+        sqlite3_bind_int(*use, 2, *number);
+    } else {
+        const auto& text = std::get<std::string>(slot.value);
+        sqlite3_bind_text(*use, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+    if (sqlite3_step(*use) != SQLITE_DONE) fail("writing \"" + key + "\"");
+}
+
+void Prefs::commitFrame() {
+    if (dirty_.empty()) return;
+    // In key order the B-tree is written page after page instead of all over the file.
+    std::sort(dirty_.begin(), dirty_.end(), [](auto a, auto b) { return a->first < b->first; });
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail("starting the frame's transaction");
+    try {
+        for (const auto* entry : dirty_) writeRow(*entry);
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail("committing the frame");
+    } catch (const PrefsError&) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    for (auto* entry : dirty_) entry->second.dirty = false;
+    dirty_.clear();
+}
+
+}  // namespace qa
