@@ -1,5 +1,7 @@
 #include "platform/system/Browser.h"
 
+#include "platform/system/Address.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,43 +14,6 @@
 extern char** environ;
 
 namespace qa {
-namespace {
-
-constexpr std::size_t maxAddressLength = 4096;
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
-// An authority that starts with one of these has no host name before it.
-bool startsWithoutHost(char c) { return std::strchr("/?#:@", c) != nullptr; }
-
-}  // namespace
-
-std::optional<std::string> webAddressProblem(std::string_view address) {
-    if (address.empty()) return "the address is empty";
-    if (address.size() > maxAddressLength) return "the address is longer than 4096 characters";
-    for (char c : address) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7f)
-            return "the address contains a blank, a control character or a non-ASCII byte";
-    }
-    std::string_view rest;
-    if (startsWithNoCase(address, "https://"))
-        rest = address.substr(8);
-    else if (startsWithNoCase(address, "http://"))
-        rest = address.substr(7);
-    else
-        return "only http:// and https:// addresses are opened";
-    if (rest.empty() || startsWithoutHost(rest.front())) return "the address has no host";
-    return std::nullopt;
-}
 
 std::optional<std::string> spawnDetached(const std::vector<std::string>& argv) {
     if (argv.empty()) return "no program to start";

@@ -12,9 +12,6 @@
 
 namespace qa {
 
-// Why `address` is not an http(s) address we are willing to hand on, or nothing if it is fine.
-std::optional<std::string> webAddressProblem(std::string_view address);
-
 // Starts `argv[0]` (looked up in PATH) with `argv` and does not wait for it; returns why it
 // could not be started, or nothing.
 using ProgramSpawner = std::function<std::optional<std::string>(const std::vector<std::string>& argv)>;
