@@ -1,0 +1,57 @@
+#include "platform/account/StandIns.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+
+namespace qa {
+namespace {
+
+constexpr Color shade{58, 53, 80, 160};
+constexpr Color cream{255, 246, 236, 255};
+constexpr Color coral{255, 122, 107, 255};
+constexpr Color deepText{58, 53, 80, 255};
+constexpr Color white{255, 255, 255, 255};
+
+SceneObject& addLabel(Scene& scene, SceneObject& parent, const char* name, Rect rect, std::string text, float size,
+                      Color color) {
+    auto& o = scene.createChild(parent, name);
+    o.rect = rect;
+    o.label = Label{std::move(text), size, color, Align::Center, size >= 40};
+    return o;
+}
+
+}  // namespace
+
+void MomentsStandIn::open(PanelOrientation orientation) {
+    if (!clientId_) {
+        log().error("the moments panel was opened before it was initialised");
+        return;
+    }
+    auto* panel = scene_.root().child(panelName);
+    if (panel && panel->destroyed()) panel = nullptr;
+    (panel ? *panel : build(orientation)).SetActive(true);
+}
+
+// A full-screen shade with a card in the middle; in portrait the card is a narrow column.
+SceneObject& MomentsStandIn::build(PanelOrientation orientation) {
+    auto& panel = scene_.createChild(scene_.root(), panelName);
+    panel.rect = Rect{0, 0, 1280, 720};
+    panel.image = Image{nullptr, shade, 0};
+
+    auto& card = scene_.createChild(panel, "Card");
+    card.rect = orientation == PanelOrientation::Landscape ? Rect{240, 90, 800, 540} : Rect{470, 40, 340, 640};
+    card.image = Image{nullptr, cream, 32};
+    float w = card.rect.w;
+    addLabel(scene_, card, "Title", Rect{0, 30, w, 70}, "动态", 44, coral);
+    addLabel(scene_, card, "Text", Rect{40, 140, w - 80, 200}, "好友的动态会显示在这里", 30, deepText);
+
+    auto& close = scene_.createChild(card, "CloseButton");
+    close.rect = Rect{w / 2 - 110, card.rect.h - 110, 220, 72};
+    close.image = Image{nullptr, coral, 36};
+    close.button.emplace();
+    close.button->binding.action = [&panel] { panel.SetActive(false); };
+    addLabel(scene_, close, "Text", Rect{0, 0, 220, 72}, "关闭", 32, white);
+    return panel;
+}
+
+}  // namespace qa
