@@ -1,0 +1,70 @@
+#pragma once
+// What the room state sees of one client connection. A Session (Session.h) implements the
+// transport; the registry only queues text for it and asks it to close. Everything here is
+// touched on the server's one thread only.
+//
+// While a request of this connection is being handled, its pushes are held back and go out
+// right after the reply, so a client always learns the outcome of its request first.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "roomservice/Clock.h"
+
+namespace qa::roomd {
+
+struct Identity;
+
+using Message = std::shared_ptr<const std::string>;
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    // Queues one text frame; one write is in flight at a time. A connection whose queue
+    // outgrows its cap is dropped, since a client that does not read must not hold memory.
+    virtual void send(Message message) = 0;
+    // Sends what is queued, then a close frame with this code and reason.
+    virtual void close(std::uint16_t code, std::string_view reason) = 0;
+    virtual bool closing() const = 0;
+    virtual const std::string& peer() const = 0;
+
+    void push(Message message);
+    void beginRequest() { holding_ = true; }
+    void endRequest(Message reply);
+
+    // The user this connection speaks for, set by a successful connect; cleared when a newer
+    // connection takes the user over, so this one's late clean-up touches nobody.
+    Identity* identity = nullptr;
+
+    // The message-rate window (one second of the server's clock).
+    Clock::time_point windowStart{};
+    int messagesInWindow = 0;
+
+private:
+    bool holding_ = false;
+    std::vector<Message> held_;
+};
+
+inline void Connection::push(Message message) {
+    if (holding_) {
+        held_.push_back(std::move(message));
+    } else {
+        send(std::move(message));
+    }
+}
+
+inline void Connection::endRequest(Message reply) {
+    holding_ = false;
+    send(std::move(reply));
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& m : held) {
+        send(std::move(m));
+    }
+}
+
+}  // namespace qa::roomd

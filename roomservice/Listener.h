@@ -1,0 +1,43 @@
+#pragma once
+// Accepts TCP connections on the listen address and starts a Session for each, over TLS
+// when the settings name a certificate and key. Runs on the server's one thread.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+
+#include "roomservice/Settings.h"
+
+namespace qa::roomd {
+
+class Service;
+
+class Listener {
+public:
+    Listener(boost::asio::io_context& io, Service& service, const Settings& settings);
+
+    // Binds and listens ("host:port", "[::1]:0"); returns the bound port. Throws
+    // std::runtime_error for a bad address, a port in use or unreadable TLS files.
+    std::uint16_t open(std::string_view address);
+    void start();
+    void stop();
+
+private:
+    boost::asio::awaitable<void> acceptLoop();
+
+    boost::asio::io_context& io_;
+    Service& service_;
+    const Settings& settings_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    std::optional<boost::asio::ssl::context> tls_;
+};
+
+// Splits "host:port" ("[v6]:port" for IPv6) and resolves it for listening.
+boost::asio::ip::tcp::endpoint resolveListenAddress(boost::asio::io_context& io, std::string_view address);
+
+}  // namespace qa::roomd

@@ -1,0 +1,40 @@
+#pragma once
+// A property map as the game sees it: text keys in first-written order, each value one of
+// three kinds that never turn into one another on the way through the server.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qa::roomd {
+
+using Json = nlohmann::ordered_json;
+using Value = std::variant<bool, std::int32_t, std::string>;
+
+class PropertyMap {
+public:
+    using Entry = std::pair<std::string, Value>;
+
+    const Value* find(const std::string& key) const;
+    // Replaces the value in place, or appends the key at the end.
+    void set(const std::string& key, Value value);
+    void merge(const PropertyMap& changes);
+    // How many keys the map would hold after merging `changes`.
+    std::size_t sizeAfterMerge(const PropertyMap& changes) const;
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+
+    Json toJson() const;
+
+private:
+    std::vector<Entry> entries_;
+};
+
+}  // namespace qa::roomd

@@ -1,0 +1,323 @@
+#include "roomservice/Registry.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <fmt/format.h>
+
+#include "roomservice/Connection.h"
+#include "roomservice/Errors.h"
+#include "roomservice/Log.h"
+
+namespace qa::roomd {
+namespace {
+
+std::string newToken() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        throw std::runtime_error("no random bytes for a session token");
+    }
+    std::string token;
+    for (unsigned char b : bytes) {
+        token += fmt::format("{:02x}", b);
+    }
+    return token;
+}
+
+// Compares secrets in time that does not depend on where they differ.
+bool sameSecret(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+Json roomReply(const Room& room, const Player& you) {
+    return Json{{"room", room.snapshot(you)}};
+}
+
+}  // namespace
+
+Registry::Registry(const Settings& settings, const Clock& clock) : settings_(settings), clock_(clock) {}
+
+Registry::~Registry() = default;
+
+Identity& Registry::identityOf(Connection& connection) {
+    if (connection.identity == nullptr) {
+        throw RequestError(ErrorCode::NotConnected, "send 'connect' first");
+    }
+    return *connection.identity;
+}
+
+Json Registry::connect(Connection& connection, const ConnectRequest& request) {
+    if (connection.identity != nullptr) {
+        throw RequestError(ErrorCode::AlreadyConnected, "this connection is already connected");
+    }
+    bool idOk = sameSecret(request.appId, settings_.appId);
+    bool keyOk = sameSecret(request.appKey, settings_.appKey);
+    if (!idOk || !keyOk) {
+        log().warn("connect refused for {}: wrong application id or key", connection.peer());
+        throw RequestError(ErrorCode::WrongAppKey, "wrong application id or key");
+    }
+    auto it = identities_.find(request.userId);
+    if (!request.token) {
+        if (it != identities_.end()) {
+            throw RequestError(ErrorCode::UserIdInUse, fmt::format("user id {} is already connected", request.userId));
+        }
+        auto identity = std::make_unique<Identity>(Identity{request.userId, newToken(), &connection, nullptr});
+        connection.identity = identity.get();
+        Json reply{{"token", identity->token}, {"resumed", false}, {"heldRoom", nullptr}};
+        identities_.emplace(request.userId, std::move(identity));
+        log().info("user {} connected from {} (game version {})", request.userId, connection.peer(), request.gameVersion);
+        return reply;
+    }
+    if (it == identities_.end() || !sameSecret(*request.token, it->second->token)) {
+        throw RequestError(ErrorCode::BadToken, "wrong or expired session token");
+    }
+    Identity& identity = *it->second;
+    if (Connection* old = identity.connection) {
+        old->identity = nullptr;
+        placeLost(identity);
+        old->close(close_code::replaced, "replaced by a newer connection");
+    }
+    identity.connection = &connection;
+    connection.identity = &identity;
+    log().info("user {} resumed from {} (game version {})", request.userId, connection.peer(), request.gameVersion);
+    Json held = identity.room != nullptr ? Json(identity.room->name()) : Json(nullptr);
+    return Json{{"token", identity.token}, {"resumed", true}, {"heldRoom", held}};
+}
+
+void Registry::connectionLost(Connection& connection) {
+    Identity* identity = connection.identity;
+    if (identity == nullptr) {
+        return;
+    }
+    connection.identity = nullptr;
+    placeLost(*identity);
+    releaseIfUnused(*identity);
+}
+
+// The user's live connection is gone (closed, dropped or replaced): his place, if active,
+// is held for the room's player TTL, or given up at once when the room keeps none.
+void Registry::placeLost(Identity& identity) {
+    identity.connection = nullptr;
+    Room* room = identity.room;
+    if (room == nullptr) {
+        return;
+    }
+    Player* player = room->find(identity);
+    if (player == nullptr || !player->active) {
+        return;
+    }
+    if (room->options().playerTtl == 0) {
+        removeFromRoom(identity);
+        return;
+    }
+    room->setActive(*player, false, clock_.now() + std::chrono::seconds(room->options().playerTtl));
+}
+
+void Registry::removeFromRoom(Identity& identity) {
+    Room* room = identity.room;
+    identity.room = nullptr;
+    room->remove(identity);
+    if (room->empty()) {
+        roomEmptied(*room);
+    }
+}
+
+void Registry::roomEmptied(Room& room) {
+    if (room.options().emptyRoomTtl == 0) {
+        eraseRoom(room.name());
+        return;
+    }
+    room.emptyExpires = clock_.now() + std::chrono::seconds(room.options().emptyRoomTtl);
+}
+
+void Registry::eraseRoom(const std::string& name) {
+    log().info("room removed \"{}\"", name);
+    rooms_.erase(name);
+}
+
+void Registry::releaseIfUnused(Identity& identity) {
+    if (identity.connection == nullptr && identity.room == nullptr) {
+        identities_.erase(identity.userId);
+    }
+}
+
+Json Registry::create(Connection& connection, const std::string& name, RoomOptions options) {
+    Identity& identity = identityOf(connection);
+    if (identity.room != nullptr) {
+        throw RequestError(ErrorCode::AlreadyInRoom, "already in a room");
+    }
+    if (rooms_.count(name) != 0) {
+        throw RequestError(ErrorCode::NameTaken, fmt::format("room name \"{}\" is taken", name));
+    }
+    if (rooms_.size() >= settings_.limits.maxRooms) {
+        throw RequestError(ErrorCode::TooManyRooms, "the server holds its maximum number of rooms");
+    }
+    auto room = std::make_unique<Room>(name, std::move(options), ++roomsCreated_);
+    Room& created = *room;
+    rooms_.emplace(name, std::move(room));
+    log().info("room created \"{}\" by user {} (at most {} players)", name, identity.userId,
+               created.options().maxPlayers);
+    return enter(identity, created);
+}
+
+Json Registry::enter(Identity& identity, Room& room) {
+    room.add(identity);
+    identity.room = &room;
+    return roomReply(room, *room.find(identity));
+}
+
+Json Registry::join(Connection& connection, const std::string& name) {
+    Identity& identity = identityOf(connection);
+    if (identity.room != nullptr) {
+        throw RequestError(ErrorCode::AlreadyInRoom, "already in a room");
+    }
+    auto it = rooms_.find(name);
+    if (it == rooms_.end()) {
+        throw RequestError(ErrorCode::NoSuchRoom, fmt::format("no room named \"{}\"", name));
+    }
+    Room& room = *it->second;
+    if (!room.options().open) {
+        throw RequestError(ErrorCode::RoomClosed, fmt::format("room \"{}\" is closed", name));
+    }
+    if (room.full(identity.userId)) {
+        throw RequestError(ErrorCode::RoomFull, fmt::format("room \"{}\" is full", name));
+    }
+    return enter(identity, room);
+}
+
+Json Registry::joinRandom(Connection& connection, const PropertyMap& match) {
+    Identity& identity = identityOf(connection);
+    if (identity.room != nullptr) {
+        throw RequestError(ErrorCode::AlreadyInRoom, "already in a room");
+    }
+    Room* best = nullptr;
+    for (auto& [name, room] : rooms_) {
+        if (room->matches(match) && !room->full(identity.userId) && (best == nullptr || room->order() < best->order())) {
+            best = room.get();
+        }
+    }
+    if (best == nullptr) {
+        throw RequestError(ErrorCode::NoSuchRoom, "no room matches");
+    }
+    return enter(identity, *best);
+}
+
+void Registry::leave(Connection& connection) {
+    Identity& identity = identityOf(connection);
+    if (identity.room == nullptr) {
+        throw RequestError(ErrorCode::NotInRoom, "not in a room");
+    }
+    removeFromRoom(identity);
+}
+
+Json Registry::rejoin(Connection& connection) {
+    Identity& identity = identityOf(connection);
+    if (identity.room == nullptr) {
+        throw RequestError(ErrorCode::NoPlaceHeld, "no place held to rejoin");
+    }
+    Room& room = *identity.room;
+    Player* player = room.find(identity);
+    if (player->active) {
+        throw RequestError(ErrorCode::AlreadyInRoom, "the place is already active");
+    }
+    room.setActive(*player, true);
+    return roomReply(room, *room.find(identity));
+}
+
+std::pair<Room*, Player*> Registry::activePlace(Connection& connection) {
+    Identity& identity = identityOf(connection);
+    Player* player = identity.room != nullptr ? identity.room->find(identity) : nullptr;
+    if (player == nullptr || !player->active) {
+        throw RequestError(ErrorCode::NotInRoom, identity.room != nullptr ? "not in a room: rejoin first" : "not in a room");
+    }
+    return {identity.room, player};
+}
+
+void Registry::requireMasterRights(const Room& room, const Player& player) {
+    if (room.options().masterOnly && !room.isMaster(player)) {
+        throw RequestError(ErrorCode::NotMaster, "only the master may change this room");
+    }
+}
+
+void Registry::checkKeyCount(const PropertyMap& stored, const PropertyMap& changes) const {
+    if (stored.sizeAfterMerge(changes) > settings_.limits.maxKeys) {
+        throw RequestError(ErrorCode::TooManyKeys,
+                           fmt::format("the map would hold more than {} keys", settings_.limits.maxKeys));
+    }
+}
+
+void Registry::setRoomProps(Connection& connection, const PropertyMap& changes) {
+    auto [room, player] = activePlace(connection);
+    requireMasterRights(*room, *player);
+    checkKeyCount(room->props(), changes);
+    room->mergeProps(changes);
+}
+
+void Registry::setPlayerProps(Connection& connection, const PropertyMap& changes) {
+    auto [room, player] = activePlace(connection);
+    checkKeyCount(player->props, changes);
+    room->mergePlayerProps(*player, changes);
+}
+
+void Registry::setOpen(Connection& connection, bool open) {
+    auto [room, player] = activePlace(connection);
+    requireMasterRights(*room, *player);
+    room->setOpen(open);
+}
+
+void Registry::setVisible(Connection& connection, bool visible) {
+    auto [room, player] = activePlace(connection);
+    requireMasterRights(*room, *player);
+    room->setVisible(visible);
+}
+
+void Registry::raiseEvent(Connection& connection, const EventRequest& event) {
+    auto [room, player] = activePlace(connection);
+    room->deliver(*player, event);
+}
+
+void Registry::sweep() {
+    auto now = clock_.now();
+    std::vector<std::string> expired;
+    for (auto& [name, room] : rooms_) {
+        if (!room->empty()) {
+            expirePlaces(*room, now);
+            if (!room->empty()) {
+                continue;
+            }
+            room->emptyExpires = now + std::chrono::seconds(room->options().emptyRoomTtl);
+        }
+        if (room->emptyExpires <= now) {
+            expired.push_back(name);
+        }
+    }
+    for (const auto& name : expired) {
+        eraseRoom(name);
+    }
+}
+
+void Registry::expirePlaces(Room& room, Clock::time_point now) {
+    for (Identity* identity : room.expire(now)) {
+        identity->room = nullptr;
+        if (identity->connection != nullptr) {
+            identity->connection->push(std::make_shared<const std::string>(
+                Json{{"push", "removed"}, {"code", static_cast<int>(ErrorCode::NoPlaceHeld)}, {"reason", "place expired"}}
+                    .dump()));
+        }
+        releaseIfUnused(*identity);
+    }
+}
+
+void Registry::shutdown() {
+    Message removed = std::make_shared<const std::string>(
+        Json{{"push", "removed"}, {"code", close_code::stopping}, {"reason", "server stopping"}}.dump());
+    for (auto& [name, room] : rooms_) {
+        for (const Player& p : room->players()) {
+            if (p.active && p.identity->connection != nullptr) {
+                p.identity->connection->push(removed);
+            }
+        }
+    }
+}
+
+}  // namespace qa::roomd

@@ -1,0 +1,84 @@
+#pragma once
+// The shared state of the server: every user id in use (Identity), every room by name, and
+// the rules that tie them together (one room per user, places held for rejoining, TTLs).
+// It lives on the server's one thread and is never locked. Each operation takes checked
+// arguments (Validation.h), refuses by throwing RequestError before it changes anything, and
+// returns the body of the reply; rooms push the notifications themselves.
+//
+// Identity lifetime: created by a fresh connect, kept while the user has a live connection or
+// holds a place, erased when both are gone. A connection that has been taken over by a newer
+// one no longer points at the identity, so its late clean-up cannot touch the player.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "roomservice/Clock.h"
+#include "roomservice/Room.h"
+#include "roomservice/Settings.h"
+
+namespace qa::roomd {
+
+class Connection;
+
+struct ConnectRequest {
+    std::string appId;
+    std::string appKey;
+    std::string userId;
+    std::string gameVersion;
+    std::optional<std::string> token;
+};
+
+class Registry {
+public:
+    Registry(const Settings& settings, const Clock& clock);
+    ~Registry();
+
+    Json connect(Connection& connection, const ConnectRequest& request);
+    // The connection has ended, for whatever reason.
+    void connectionLost(Connection& connection);
+
+    Json create(Connection& connection, const std::string& name, RoomOptions options);
+    Json join(Connection& connection, const std::string& name);
+    Json joinRandom(Connection& connection, const PropertyMap& match);
+    void leave(Connection& connection);
+    Json rejoin(Connection& connection);
+
+    void setRoomProps(Connection& connection, const PropertyMap& changes);
+    void setPlayerProps(Connection& connection, const PropertyMap& changes);
+    void setOpen(Connection& connection, bool open);
+    void setVisible(Connection& connection, bool visible);
+    void raiseEvent(Connection& connection, const EventRequest& event);
+
+    // Gives up every place whose TTL ran out and removes every empty room whose TTL ran out.
+    void sweep();
+    // Tells every member that the server is going away.
+    void shutdown();
+
+    std::size_t roomCount() const { return rooms_.size(); }
+    std::size_t identityCount() const { return identities_.size(); }
+
+private:
+    Identity& identityOf(Connection& connection);
+    // The room and active place of the connection's user; 4201 otherwise.
+    std::pair<Room*, Player*> activePlace(Connection& connection);
+    void requireMasterRights(const Room& room, const Player& player);
+    Json enter(Identity& identity, Room& room);
+    void placeLost(Identity& identity);
+    void removeFromRoom(Identity& identity);
+    void roomEmptied(Room& room);
+    void expirePlaces(Room& room, Clock::time_point now);
+    void eraseRoom(const std::string& name);
+    void releaseIfUnused(Identity& identity);
+    void checkKeyCount(const PropertyMap& stored, const PropertyMap& changes) const;
+
+    const Settings& settings_;
+    const Clock& clock_;
+    std::map<std::string, std::unique_ptr<Identity>> identities_;
+    std::map<std::string, std::unique_ptr<Room>> rooms_;
+    std::uint64_t roomsCreated_ = 0;
+};
+
+}  // namespace qa::roomd

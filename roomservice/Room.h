@@ -1,0 +1,105 @@
+#pragma once
+// One room: its options, properties, players in joining order and the master role. A room
+// is owned by the Registry and lives on the server's one thread; it tells its members about
+// every change itself (the push messages of docs/protocol.md). Players refer to their user's
+// Identity, and reach a member only while he is active, through the identity's connection.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "roomservice/Clock.h"
+#include "roomservice/PropertyMap.h"
+
+namespace qa::roomd {
+
+class Connection;
+class Room;
+
+// One user id in use: it has a live connection, a place in a room, or both.
+struct Identity {
+    std::string userId;
+    std::string token;
+    Connection* connection = nullptr;
+    Room* room = nullptr;
+};
+
+struct RoomOptions {
+    int maxPlayers = 1;
+    bool visible = true;
+    bool open = true;
+    int emptyRoomTtl = 0;  // seconds
+    int playerTtl = 0;     // seconds
+    PropertyMap props;
+    std::vector<std::string> lobbyKeys;
+    bool fixedMaster = false;
+    bool masterOnly = false;
+    std::vector<std::string> expectedUsers;
+};
+
+struct Player {
+    std::int32_t actor = 0;
+    Identity* identity = nullptr;
+    bool active = true;
+    PropertyMap props;
+    Clock::time_point expires{};  // while inactive: when the place is given up
+};
+
+struct EventRequest {
+    int code = 0;
+    PropertyMap data;
+    int group = 0;                      // used when targets is empty
+    std::vector<std::int32_t> targets;  // actor ids
+};
+
+class Room {
+public:
+    Room(std::string name, RoomOptions options, std::uint64_t order);
+
+    const std::string& name() const { return name_; }
+    std::uint64_t order() const { return order_; }
+    const RoomOptions& options() const { return options_; }
+    const PropertyMap& props() const { return options_.props; }
+    const std::vector<Player>& players() const { return players_; }
+    bool empty() const { return players_.empty(); }
+
+    bool full(const std::string& joiningUser) const;
+    // Visible, open, and every match key a lobby key with the same kind and value.
+    bool matches(const PropertyMap& match) const;
+    Player* find(const Identity& identity);
+    bool isMaster(const Player& player) const { return player.actor == master_; }
+
+    void add(Identity& identity);
+    void setActive(Player& player, bool active, Clock::time_point expires = {});
+    void remove(const Identity& identity);
+    // Removes every inactive player whose place ran out; returns their identities.
+    std::vector<Identity*> expire(Clock::time_point now);
+
+    void mergeProps(const PropertyMap& changes);
+    void mergePlayerProps(Player& player, const PropertyMap& changes);
+    void setOpen(bool open);
+    void setVisible(bool visible);
+    void deliver(const Player& sender, const EventRequest& event);
+
+    Json snapshot(const Player& you) const;
+
+    // When the room, empty, disappears (set by the registry when the last player goes).
+    Clock::time_point emptyExpires{};
+
+private:
+    void reviewMaster();
+    void pushFlags();
+    void broadcast(const Json& push, const Player* except = nullptr);
+
+    std::string name_;
+    RoomOptions options_;
+    std::uint64_t order_;
+    std::vector<Player> players_;
+    std::int32_t nextActor_ = 1;
+    std::int32_t master_ = 0;
+};
+
+Json playerJson(const Player& player);
+
+}  // namespace qa::roomd

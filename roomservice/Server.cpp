@@ -1,0 +1,112 @@
+#include <utility>  // Asio 1.74's awaitable.hpp uses std::exchange without including it
+
+#include "roomservice/Server.h"
+
+#include <future>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "roomservice/Listener.h"
+#include "roomservice/Log.h"
+#include "roomservice/Service.h"
+
+namespace qa::roomd {
+
+namespace asio = boost::asio;
+
+namespace {
+constexpr auto kStopGrace = std::chrono::seconds(3);
+constexpr auto kStopPoll = std::chrono::milliseconds(10);
+}  // namespace
+
+// Destruction order matters: the listener and every session's coroutine live in the
+// io_context and must go before the service they call into.
+struct Server::Impl {
+    Impl(Settings s, std::shared_ptr<const Clock> c)
+        : settings(std::move(s)), clock(std::move(c)), service(settings, *clock), listener(io, service, settings),
+          sweepTimer(io), stopTimer(io) {}
+
+    template <class F>
+    auto onServerThread(F f) {
+        std::packaged_task<decltype(f())()> task(std::move(f));
+        auto result = task.get_future();
+        asio::post(io, [&task] { task(); });
+        return result.get();
+    }
+
+    void scheduleSweep() {
+        sweepTimer.expires_after(settings.sweepInterval);
+        sweepTimer.async_wait([this](boost::system::error_code ec) {
+            if (!ec) {
+                service.sweep();
+                scheduleSweep();
+            }
+        });
+    }
+
+    void waitForConnections(std::chrono::steady_clock::time_point deadline) {
+        if (service.connectionCount() == 0 || std::chrono::steady_clock::now() >= deadline) {
+            io.stop();
+            return;
+        }
+        stopTimer.expires_after(kStopPoll);
+        stopTimer.async_wait([this, deadline](boost::system::error_code) { waitForConnections(deadline); });
+    }
+
+    Settings settings;
+    std::shared_ptr<const Clock> clock;
+    Service service;
+    asio::io_context io;
+    Listener listener;
+    asio::steady_timer sweepTimer;
+    asio::steady_timer stopTimer;
+    std::thread thread;
+};
+
+Server::Server(Settings settings, std::shared_ptr<const Clock> clock)
+    : impl_(std::make_unique<Impl>(std::move(settings), std::move(clock))) {
+    checkSettings(impl_->settings);
+}
+
+Server::~Server() {
+    stop();
+}
+
+std::uint16_t Server::start(std::string_view address) {
+    if (impl_->thread.joinable()) {
+        throw std::runtime_error("the room server is already running");
+    }
+    std::uint16_t port = impl_->listener.open(address);
+    impl_->listener.start();
+    impl_->scheduleSweep();
+    impl_->thread = std::thread([this] { impl_->io.run(); });
+    return port;
+}
+
+void Server::stop() {
+    if (!impl_->thread.joinable()) {
+        return;
+    }
+    asio::post(impl_->io, [this] {
+        Impl& i = *impl_;
+        i.listener.stop();
+        i.sweepTimer.cancel();
+        i.service.shutdown();
+        i.waitForConnections(std::chrono::steady_clock::now() + kStopGrace);
+    });
+    impl_->thread.join();
+    log().info("room server stopped");
+}
+
+void Server::sweep() {
+    impl_->onServerThread([this] { impl_->service.sweep(); });
+}
+
+std::size_t Server::connectionCount() {
+    return impl_->onServerThread([this] { return impl_->service.connectionCount(); });
+}
+
+}  // namespace qa::roomd

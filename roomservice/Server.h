@@ -1,0 +1,39 @@
+#pragma once
+// The room server as a library: the game starts one inside its own process, tests start one
+// on 127.0.0.1:0, and qagame-roomd wraps one in a command. All room state and all networking
+// run on one io_context thread that start() launches; the public calls below may come from
+// any other thread and wait for that thread where they need to.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "roomservice/Clock.h"
+#include "roomservice/Settings.h"
+
+namespace qa::roomd {
+
+class Server {
+public:
+    explicit Server(Settings settings, std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Listens on `address` ("127.0.0.1:0" for an ephemeral port) and starts the server
+    // thread; returns the bound port. Throws std::runtime_error when it cannot listen.
+    std::uint16_t start(std::string_view address);
+    // Tells every room member, closes every connection cleanly (bounded wait) and joins the
+    // thread. Safe to call twice, and called by the destructor.
+    void stop();
+    // Runs the TTL checks now and waits for them: with a ManualClock, advance it, then sweep.
+    void sweep();
+    // How many connections are open (handshake done), read on the server thread.
+    std::size_t connectionCount();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qa::roomd

@@ -1,0 +1,85 @@
+#include "roomservice/Service.h"
+
+#include "roomservice/Connection.h"
+#include "roomservice/Errors.h"
+#include "roomservice/Log.h"
+
+namespace qa::roomd {
+namespace {
+
+Json errorReply(const std::optional<std::int32_t>& id, const RequestError& e) {
+    return Json{{"id", id ? Json(*id) : Json(nullptr)},
+                {"ok", false},
+                {"code", static_cast<int>(e.code())},
+                {"error", e.what()}};
+}
+
+}  // namespace
+
+Service::Service(const Settings& settings, const Clock& clock)
+    : settings_(settings), clock_(clock), registry_(settings, clock), operations_(registry_, settings) {}
+
+bool Service::admit(Connection& connection) {
+    if (connections_.size() >= settings_.limits.maxConnections) {
+        return false;
+    }
+    connections_.insert(&connection);
+    return true;
+}
+
+int Service::rateLevel(Connection& connection) {
+    auto now = clock_.now();
+    if (now - connection.windowStart >= std::chrono::seconds(1) || connection.messagesInWindow == 0) {
+        connection.windowStart = now;
+        connection.messagesInWindow = 0;
+    }
+    int count = ++connection.messagesInWindow;
+    int limit = settings_.limits.messagesPerSecond;
+    return count > 2 * limit ? 2 : count > limit ? 1 : 0;
+}
+
+void Service::message(Connection& connection, std::string_view text, bool isText) {
+    if (connection.closing()) {
+        return;
+    }
+    int level = rateLevel(connection);
+    if (level == 2) {
+        log().warn("closing {}: flood", connection.peer());
+        connection.close(close_code::flood, "flood");
+        return;
+    }
+    std::optional<std::int32_t> id;
+    connection.beginRequest();
+    Json body;
+    try {
+        if (!isText) {
+            throw RequestError(ErrorCode::BadMessage, "binary frames are not part of the protocol");
+        }
+        Envelope request = parseEnvelope(text, id);
+        if (level == 1) {
+            throw RequestError(ErrorCode::TooManyMessages, "too many messages in this second");
+        }
+        Json result = operations_.run(connection, request);
+        body = Json{{"id", request.id}, {"ok", true}};
+        for (auto& [key, value] : result.items()) {
+            body[key] = std::move(value);
+        }
+    } catch (const RequestError& e) {
+        body = errorReply(id, e);
+    }
+    connection.endRequest(std::make_shared<const std::string>(body.dump()));
+}
+
+void Service::closed(Connection& connection) {
+    connections_.erase(&connection);
+    registry_.connectionLost(connection);
+}
+
+void Service::shutdown() {
+    registry_.shutdown();
+    for (Connection* connection : connections_) {
+        connection->close(close_code::stopping, "server stopping");
+    }
+}
+
+}  // namespace qa::roomd

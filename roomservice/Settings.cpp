@@ -1,0 +1,158 @@
+#include "roomservice/Settings.h"
+
+#include <cstdlib>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+#include <toml++/toml.h>
+
+namespace qa::roomd {
+namespace {
+
+using Reader = std::function<void(Settings&, const toml::node&, const std::string& where)>;
+
+struct Key {
+    std::string_view section;  // empty for the top level
+    std::string_view name;
+    Reader read;
+};
+
+std::string where(const std::filesystem::path& file, const toml::source_region& source) {
+    return fmt::format("{}:{}", file.string(), source.begin.line);
+}
+
+Reader text(std::string Settings::*field) {
+    return [field](Settings& s, const toml::node& node, const std::string& at) {
+        auto value = node.value<std::string>();
+        if (!node.is_string() || !value) {
+            throw SettingsError(at + ": expected a text in double quotes");
+        }
+        s.*field = *value;
+    };
+}
+
+template <class Setter>
+Reader integer(long long min, long long max, Setter set) {
+    return [min, max, set](Settings& s, const toml::node& node, const std::string& at) {
+        if (!node.is_integer()) {
+            throw SettingsError(at + ": expected a whole number");
+        }
+        long long v = *node.value<long long>();
+        if (v < min || v > max) {
+            throw SettingsError(fmt::format("{}: {} is out of range {}..{}", at, v, min, max));
+        }
+        set(s, v);
+    };
+}
+
+template <class Field>
+Reader limit(Field Limits::*field, long long min, long long max) {
+    return integer(min, max, [field](Settings& s, long long v) { s.limits.*field = static_cast<Field>(v); });
+}
+
+Reader milliseconds(std::chrono::milliseconds Timeouts::*field) {
+    return integer(1, 3'600'000, [field](Settings& s, long long v) { s.timeouts.*field = std::chrono::milliseconds(v); });
+}
+
+const std::vector<Key>& keys() {
+    static const std::vector<Key> all = {
+        {"", "app_id", text(&Settings::appId)},
+        {"", "app_key", text(&Settings::appKey)},
+        {"", "listen", text(&Settings::listen)},
+        {"", "tls_cert", text(&Settings::tlsCert)},
+        {"", "tls_key", text(&Settings::tlsKey)},
+        {"limits", "max_connections", limit(&Limits::maxConnections, 1, 1'000'000)},
+        {"limits", "max_rooms", limit(&Limits::maxRooms, 1, 1'000'000)},
+        {"limits", "max_players", limit(&Limits::maxPlayers, 1, 1000)},
+        {"limits", "max_ttl_seconds", limit(&Limits::maxTtlSeconds, 0, 86400)},
+        {"limits", "max_frame_bytes", limit(&Limits::maxFrameBytes, 1024, 16 << 20)},
+        {"limits", "max_key_bytes", limit(&Limits::maxKeyBytes, 1, 1024)},
+        {"limits", "max_text_bytes", limit(&Limits::maxTextBytes, 1, 16 << 20)},
+        {"limits", "max_keys", limit(&Limits::maxKeys, 1, 1024)},
+        {"limits", "messages_per_second", limit(&Limits::messagesPerSecond, 1, 1'000'000)},
+        {"limits", "max_queued_bytes", limit(&Limits::maxQueuedBytes, 1024, 1LL << 30)},
+        {"timeouts", "handshake_ms", milliseconds(&Timeouts::handshake)},
+        {"timeouts", "idle_ms", milliseconds(&Timeouts::idle)},
+    };
+    return all;
+}
+
+bool isSection(std::string_view name) {
+    return name == "limits" || name == "timeouts";
+}
+
+const Key* findKey(std::string_view section, std::string_view name) {
+    for (const Key& key : keys()) {
+        if (key.section == section && key.name == name) {
+            return &key;
+        }
+    }
+    return nullptr;
+}
+
+void readTable(Settings& s, const toml::table& table, std::string_view section, const std::filesystem::path& file) {
+    for (const auto& [name, node] : table) {
+        std::string at = where(file, node.source());
+        if (section.empty() && isSection(name.str())) {
+            if (!node.is_table()) {
+                throw SettingsError(fmt::format("{}: [{}] must be a table", at, name.str()));
+            }
+            readTable(s, *node.as_table(), name.str(), file);
+            continue;
+        }
+        const Key* key = findKey(section, name.str());
+        if (key == nullptr) {
+            std::string full = section.empty() ? std::string(name.str()) : fmt::format("{}.{}", section, name.str());
+            throw SettingsError(fmt::format("{}: unknown key '{}'", at, full));
+        }
+        key->read(s, node, at);
+    }
+}
+
+}  // namespace
+
+Settings loadSettingsFile(const std::filesystem::path& file, Settings base) {
+    toml::table table;
+    try {
+        table = toml::parse_file(file.string());
+    } catch (const toml::parse_error& e) {
+        throw SettingsError(fmt::format("{}: {}", where(file, e.source()), e.description()));
+    }
+    readTable(base, table, "", file);
+    return base;
+}
+
+std::optional<std::filesystem::path> defaultSettingsPath() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
+        return std::filesystem::path(xdg) / "qagame" / "roomd.toml";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::filesystem::path(home) / ".config" / "qagame" / "roomd.toml";
+    }
+    return std::nullopt;
+}
+
+void applyEnvironment(Settings& settings) {
+    if (const char* key = std::getenv(kAppKeyVariable); key != nullptr && *key != '\0') {
+        settings.appKey = key;
+    }
+}
+
+void checkSettings(const Settings& settings) {
+    if (settings.appId.empty()) {
+        throw SettingsError("app_id must not be empty");
+    }
+    if (settings.appKey.empty()) {
+        throw SettingsError("app_key must not be empty");
+    }
+    if (settings.tlsCert.empty() != settings.tlsKey.empty()) {
+        throw SettingsError("tls_cert and tls_key go together: give both or neither");
+    }
+    if (settings.limits.maxTextBytes > settings.limits.maxFrameBytes) {
+        throw SettingsError("max_text_bytes must not exceed max_frame_bytes");
+    }
+}
+
+}  // namespace qa::roomd

@@ -1,0 +1,69 @@
+#pragma once
+// Everything an operator can set. Values come, later ones winning, from the defaults below,
+// the settings file, the environment (the application key only) and the command line. The
+// application key is a secret: nothing here or elsewhere in the server writes it to a log.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace qa::roomd {
+
+// The pair the game's client is built with unless its own settings say otherwise.
+inline constexpr const char* kDefaultAppId = "qagame7x2k9m4p1w8z";
+inline constexpr const char* kDefaultAppKey = "Qx7Lm2Vb9Rt4Nc8Hs1Kd6Wf3Jp5Zg0Ya7Eu2Mo9A";
+inline constexpr const char* kAppKeyVariable = "QAGAME_APP_KEY";
+
+struct Limits {
+    std::size_t maxConnections = 10000;
+    std::size_t maxRooms = 10000;
+    int maxPlayers = 32;
+    int maxTtlSeconds = 3600;
+    std::size_t maxFrameBytes = 65536;
+    std::size_t maxKeyBytes = 64;
+    std::size_t maxTextBytes = 4096;
+    std::size_t maxKeys = 64;
+    int messagesPerSecond = 50;
+    std::size_t maxQueuedBytes = 1 << 20;
+};
+
+struct Timeouts {
+    std::chrono::milliseconds handshake{10000};
+    std::chrono::milliseconds idle{20000};
+};
+
+struct Settings {
+    std::string appId = kDefaultAppId;
+    std::string appKey = kDefaultAppKey;
+    std::string listen = "127.0.0.1:7350";
+    std::string tlsCert;
+    std::string tlsKey;
+    Limits limits;
+    Timeouts timeouts;
+    // How often the server looks for expired places and rooms on its own.
+    std::chrono::milliseconds sweepInterval{1000};
+};
+
+// A settings file that cannot be used; what() is "FILE:LINE: what is wrong".
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads `file` over `base`; throws SettingsError for a syntax error, an unknown key, a value
+// of the wrong kind or out of range.
+Settings loadSettingsFile(const std::filesystem::path& file, Settings base = {});
+
+// $XDG_CONFIG_HOME/qagame/roomd.toml, else ~/.config/qagame/roomd.toml; none without either.
+std::optional<std::filesystem::path> defaultSettingsPath();
+
+// Takes the application key from the environment when it is set there.
+void applyEnvironment(Settings& settings);
+
+// Refuses settings the server cannot run with (empty id or key, half a TLS pair).
+void checkSettings(const Settings& settings);
+
+}  // namespace qa::roomd
