@@ -1,0 +1,215 @@
+#include "frontend/model/Interaction.h"
+
+#include "frontend/model/HitTest.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Utf8.h"
+
+#include <cmath>
+
+namespace qa::frontend {
+namespace {
+
+constexpr float kDragStart = 10;  // reference units a press may wander before it drags a list
+constexpr float kWheelStep = 48;
+
+// A tap's operation is game code; if it throws, the operation ends there and the window goes on.
+template <typename F>
+void guarded(const SceneObject& object, F&& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        log().error("tap on \"{}\" ended by an exception: {}", object.path(), e.what());
+    }
+}
+
+// Pasted and typed text in the field's terms: one line unless the field is multi-line.
+std::string forField(std::string_view text, bool multiline) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') continue;
+            c = '\n';
+        }
+        out.push_back(c == '\n' && !multiline ? ' ' : c);
+    }
+    return out;
+}
+
+}  // namespace
+
+const Placement& Interaction::placement() {
+    if (dirty_) {
+        placement_.rebuild(root_);
+        dirty_ = false;
+    }
+    return placement_;
+}
+
+bool Interaction::stillThere(const SceneObject* object) { return object && placement().find(object); }
+
+void Interaction::afterFrame() {
+    dirty_ = true;
+    if (focused_ && (!stillThere(focused_) || !focused_->interactable())) focus(nullptr);
+    if (dropdown_ && (!stillThere(dropdown_) || !dropdown_->interactable())) closeDropdown();
+    if (!stillThere(pressed_)) pressed_ = nullptr;
+    if (!stillThere(hovered_)) hovered_ = nullptr;
+    if (!stillThere(dragTarget_)) dragTarget_ = nullptr;
+}
+
+void Interaction::pointerDown(Point p) {
+    pointerCancel();
+    pressPoint_ = lastPoint_ = p;
+    if (dropdown_ && pressOnList(p)) return;
+    auto& here = placement();
+    pressed_ = tapTarget(here, p);
+    pressedInside_ = pressed_ != nullptr;
+    dragTarget_ = scrollTarget(here, p);
+    if (focused_ && pressed_ != focused_) focus(nullptr);
+}
+
+void Interaction::pointerMove(Point p) {
+    auto& here = placement();
+    hovered_ = tapTarget(here, p);
+    if (auto list = openList()) highlighted_ = list->optionAt(p);
+    if (dragTarget_ && !dragging_ && std::hypot(p.x - pressPoint_.x, p.y - pressPoint_.y) > kDragStart) {
+        dragging_ = true;
+        pressed_ = nullptr;
+        lastPoint_ = pressPoint_;
+    }
+    if (dragging_) scroll(*dragTarget_, lastPoint_.y - p.y);
+    if (pressed_) pressedInside_ = hovered_ == pressed_;
+    lastPoint_ = p;
+}
+
+void Interaction::pointerUp(Point p) {
+    if (pressedOption_ >= 0) {
+        releaseOnList(p);
+    } else if (pressed_ && !dragging_ && tapTarget(placement(), p) == pressed_) {
+        activate(*pressed_);
+    }
+    pointerCancel();
+}
+
+void Interaction::pointerCancel() {
+    pressed_ = nullptr;
+    pressedInside_ = false;
+    dragTarget_ = nullptr;
+    dragging_ = false;
+    pressedOption_ = -1;
+}
+
+// With the list open, a press either picks a row or closes the list; nothing under it is hit.
+bool Interaction::pressOnList(Point p) {
+    auto list = openList();
+    pressedOption_ = list ? list->optionAt(p) : -1;
+    if (pressedOption_ < 0) closeDropdown();
+    return true;
+}
+
+void Interaction::releaseOnList(Point p) {
+    auto list = openList();
+    if (!list || list->optionAt(p) != pressedOption_) return;
+    auto* object = dropdown_;
+    int option = pressedOption_;
+    closeDropdown();
+    if (!object->interactable()) return;
+    dirty_ = true;
+    guarded(*object, [&] { object->dropdown->choose(option); });
+}
+
+void Interaction::wheel(Point p, float notches) {
+    if (auto list = openList()) {
+        if (list->panel.contains(p)) {
+            auto* placed = placement().find(dropdown_);
+            listFirst_ = list->scrolled(placed->box, -static_cast<int>(std::lround(notches))).first;
+        }
+        return;
+    }
+    if (auto* target = scrollTarget(placement(), p)) scroll(*target, -notches * kWheelStep);
+}
+
+void Interaction::scroll(SceneObject& layoutObject, float by) {
+    layoutObject.layout->scrollOffset += by;
+    dirty_ = true;
+}
+
+void Interaction::activate(SceneObject& control) {
+    if (!control.interactable()) return;
+    dirty_ = true;
+    if (control.button) {
+        if (control.button->interactable) guarded(control, [&] { control.button->binding(); });
+    } else if (control.toggle) {
+        auto& toggle = *control.toggle;
+        guarded(control, [&] { toggle.set(!toggle.group.empty() || !toggle.isOn()); });
+    } else if (control.dropdown) {
+        dropdown_ = &control;
+        listFirst_ = control.dropdown->value;
+        highlighted_ = control.dropdown->value;
+    } else if (control.input) {
+        focus(&control);
+    }
+}
+
+void Interaction::focus(SceneObject* input) {
+    if (input == focused_) return;
+    focused_ = input;
+    composition_.clear();
+}
+
+void Interaction::closeDropdown() {
+    dropdown_ = nullptr;
+    pressedOption_ = -1;
+    highlighted_ = -1;
+}
+
+std::optional<DropdownList> Interaction::openList() {
+    if (!dropdown_) return std::nullopt;
+    auto* placed = placement().find(dropdown_);
+    if (!placed) return std::nullopt;
+    return DropdownList::open(placed->box, static_cast<int>(dropdown_->dropdown->options.size()), listFirst_);
+}
+
+void Interaction::textInput(std::string_view text) {
+    if (!focused_ || !focused_->interactable()) return;
+    composition_.clear();
+    auto& field = *focused_->input;
+    field.setTyped(field.text + forField(text, field.multiline));
+}
+
+void Interaction::backspace() {
+    if (!focused_ || !focused_->interactable() || !composition_.empty()) return;
+    auto& field = *focused_->input;
+    field.setTyped(utf8::dropLast(field.text));
+}
+
+void Interaction::paste(std::string_view text) {
+    if (!utf8::valid(text)) {
+        log().info("paste ignored: the clipboard text is not valid UTF-8");
+        return;
+    }
+    textInput(text);
+}
+
+void Interaction::enter() {
+    if (!focused_) return;
+    if (focused_->input->multiline)
+        textInput("\n");
+    else
+        focus(nullptr);
+}
+
+bool Interaction::escape() {
+    if (dropdown_) {
+        closeDropdown();
+        return true;
+    }
+    auto* button = escapeButton(placement());
+    if (!button) return false;
+    focus(nullptr);
+    activate(*button);
+    return true;
+}
+
+}  // namespace qa::frontend

@@ -1,0 +1,87 @@
+#pragma once
+// What the player's pointer and keyboard do to the scene, without any window: the window turns
+// its events into these calls (in reference units), and tests make the same calls directly.
+// A tap runs exactly the component operation the headless driver runs for the same object:
+// `Button::binding()`, `Toggle::set(...)`, `Dropdown::choose(i)` from the open list, and typed
+// text through `InputField::setTyped` (which holds the field's character limit); only on
+// objects that are `interactable()`.
+//
+// A press becomes a tap on release over the same control; a press that moves more than a few
+// units inside a scrolling list drags the list instead. The interaction state (the pressed
+// control, the focused input with its unfinished composition, the open drop-down) points into
+// the tree and is dropped in `afterFrame` when its object is no longer shown. Main thread.
+
+#include "frontend/model/DropdownList.h"
+#include "frontend/model/Placement.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qa::frontend {
+
+class Interaction {
+public:
+    explicit Interaction(SceneObject& root) : root_(root) {}
+
+    // The placement as of now, rebuilt if an action may have changed the tree since.
+    const Placement& placement();
+    // After every device frame (which may have removed objects).
+    void afterFrame();
+
+    void pointerDown(Point p);
+    void pointerMove(Point p);
+    void pointerUp(Point p);
+    void pointerCancel();
+    // Wheel notches; positive moves the content down (towards its top).
+    void wheel(Point p, float notches);
+
+    void textInput(std::string_view text);
+    void composition(std::string text) { composition_ = std::move(text); }
+    void backspace();
+    void paste(std::string_view text);
+    void enter();
+    // Closes the open drop-down list, or taps the top dialog's close control; false when
+    // there was nothing to close.
+    bool escape();
+
+    SceneObject* focused() const { return focused_; }
+    const std::string& compositionText() const { return composition_; }
+    // The control being pressed while the pointer is still on it, for the pressed look.
+    SceneObject* pressed() const { return pressedInside_ ? pressed_ : nullptr; }
+    SceneObject* hovered() const { return hovered_; }
+    SceneObject* openDropdown() const { return dropdown_; }
+    std::optional<DropdownList> openList();
+    int highlightedOption() const { return highlighted_; }
+
+private:
+    void activate(SceneObject& control);
+    void focus(SceneObject* input);
+    void closeDropdown();
+    bool pressOnList(Point p);
+    void releaseOnList(Point p);
+    void scroll(SceneObject& layoutObject, float by);
+    bool stillThere(const SceneObject* object);
+
+    SceneObject& root_;
+    Placement placement_;
+    bool dirty_ = true;
+
+    SceneObject* pressed_ = nullptr;
+    bool pressedInside_ = false;
+    SceneObject* hovered_ = nullptr;
+    SceneObject* dragTarget_ = nullptr;  // the scrolling list under the press
+    bool dragging_ = false;
+    Point pressPoint_;
+    Point lastPoint_;
+
+    SceneObject* focused_ = nullptr;
+    std::string composition_;
+
+    SceneObject* dropdown_ = nullptr;
+    int listFirst_ = 0;
+    int pressedOption_ = -1;
+    int highlighted_ = -1;
+};
+
+}  // namespace qa::frontend

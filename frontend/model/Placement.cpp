@@ -1,0 +1,72 @@
+#include "frontend/model/Placement.h"
+
+#include "platform/core/SceneObject.h"
+
+namespace qa::frontend {
+namespace {
+bool visibleChild(const SceneObject& o) { return o.activeSelf() && !o.destroyed(); }
+}  // namespace
+
+void Placement::rebuild(SceneObject& root) {
+    objects_.clear();
+    index_.clear();
+    Placed top{&root, Box{0, 0, kReferenceWidth, kReferenceHeight}, Box::unbounded(), 1, 0};
+    placeChildren(root, top);
+}
+
+const Placed* Placement::find(const SceneObject* object) const {
+    auto it = index_.find(object);
+    return it == index_.end() ? nullptr : &objects_[it->second];
+}
+
+void Placement::place(SceneObject& object, Box box, Box clip, float alpha) {
+    if (object.opacity) alpha *= object.opacity->alpha;
+    auto slot = objects_.size();
+    objects_.push_back(Placed{&object, box, clip, alpha, 0});
+    index_[&object] = slot;
+    // A copy: placing the children grows the list and moves its elements.
+    auto at = objects_[slot];
+    objects_[slot].contentHeight = placeChildren(object, at);
+}
+
+float Placement::placeChildren(SceneObject& parent, const Placed& at) {
+    if (parent.layout) return stackChildren(parent, at);
+    for (auto& c : parent.children()) {
+        if (!visibleChild(*c)) continue;
+        auto& r = c->rect;
+        place(*c, Box{at.box.x + r.x, at.box.y + r.y, r.w, r.h}, at.clip, at.alpha);
+    }
+    return 0;
+}
+
+// The layout puts its active children one under the other; a child keeps its own x (inside
+// the padding), height, and width unless it gives none, when it spans the layout.
+float Placement::stackChildren(SceneObject& parent, const Placed& at) {
+    auto& layout = *parent.layout;
+    float content = layout.padding;
+    bool first = true;
+    for (auto& c : parent.children()) {
+        if (!visibleChild(*c)) continue;
+        if (!first) content += layout.spacing;
+        content += c->rect.h;
+        first = false;
+    }
+    content += layout.padding;
+
+    if (layout.scroll)
+        layout.scrollOffset = std::clamp(layout.scrollOffset, 0.0f, std::max(0.0f, content - at.box.h));
+    float offset = layout.scroll ? layout.scrollOffset : 0;
+    Box clip = layout.scroll ? at.clip.intersect(at.box) : at.clip;
+
+    float y = at.box.y + layout.padding - offset;
+    for (auto& c : parent.children()) {
+        if (!visibleChild(*c)) continue;
+        auto& r = c->rect;
+        float width = r.w > 0 ? r.w : at.box.w - 2 * layout.padding;
+        place(*c, Box{at.box.x + layout.padding + r.x, y, width, r.h}, clip, at.alpha);
+        y += r.h + layout.spacing;
+    }
+    return content;
+}
+
+}  // namespace qa::frontend

@@ -1,0 +1,223 @@
+#include "SceneFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qa::frontend::test {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const char* kControls = R"({"name": "Menu", "rect": [0, 0, 1280, 720], "children": [
+    {"name": "Go", "rect": [0, 0, 100, 50], "button": {"op": "Test.Tap", "arg": 1}},
+    {"name": "Disabled", "rect": [100, 0, 100, 50], "button": {"op": "Test.Tap", "arg": 2, "interactable": false}},
+    {"name": "Locked", "rect": [200, 0, 100, 50], "group": {"interactable": false}, "children": [
+        {"name": "Button", "rect": [0, 0, 100, 50], "button": {"op": "Test.Tap", "arg": 3}}]},
+    {"name": "Fails", "rect": [300, 0, 100, 50], "button": {"op": "Test.Fail"}},
+    {"name": "Sound", "rect": [0, 100, 100, 50], "toggle": {"op": "Test.Changed"}},
+    {"name": "Red", "rect": [100, 100, 100, 50], "toggle": {"group": "colour", "on": true, "op": "Test.Changed"}},
+    {"name": "Blue", "rect": [200, 100, 100, 50], "toggle": {"group": "colour", "op": "Test.Changed"}},
+    {"name": "Kind", "rect": [0, 200, 200, 50], "dropdown": {"options": ["A", "B", "C"], "op": "Test.Changed"}},
+    {"name": "Beneath", "rect": [0, 250, 200, 200], "button": {"op": "Test.Tap", "arg": 4}},
+    {"name": "Name", "rect": [600, 0, 300, 50], "input": {"limit": 4}},
+    {"name": "Story", "rect": [600, 100, 300, 150], "input": {"multiline": true}},
+    {"name": "Hide", "rect": [900, 0, 100, 50], "button": {"op": "Test.HideMenu"}},
+    {"name": "List", "rect": [1000, 300, 200, 200], "layout": {"scroll": true}, "children": [
+        {"name": "A", "rect": [0, 0, 0, 150], "button": {"op": "Test.Tap", "arg": 5}},
+        {"name": "B", "rect": [0, 0, 0, 150], "button": {"op": "Test.Tap", "arg": 6}}]}]})";
+
+TEST(Interaction, TapsRunTheControlsOperationsOnlyWhereTheyAreAllowed) {
+    SceneFixture f(kControls);
+    Interaction ui(f.scene.root());
+    tap(ui, {50, 25});
+    tap(ui, {150, 25});
+    tap(ui, {250, 25});
+    EXPECT_NO_THROW(tap(ui, {350, 25}));
+    EXPECT_EQ(f.calls, (Calls{"tap 1"}));
+
+    // Released somewhere else: no tap. Wandering off and back before release: a tap.
+    ui.pointerDown({50, 25});
+    ui.pointerUp({500, 500});
+    ui.pointerDown({50, 25});
+    ui.pointerMove({500, 500});
+    EXPECT_EQ(ui.pressed(), nullptr);
+    ui.pointerMove({60, 30});
+    EXPECT_EQ(ui.pressed(), &f.at("Menu/Go"));
+    ui.pointerUp({60, 30});
+    EXPECT_EQ(f.calls, (Calls{"tap 1", "tap 1"}));
+}
+
+TEST(Interaction, TogglesFlipAloneAndKeepOneOnInAGroup) {
+    SceneFixture f(kControls);
+    Interaction ui(f.scene.root());
+    auto on = [&](const char* path) { return f.at(path).toggle->isOn(); };
+    tap(ui, {50, 125});
+    EXPECT_TRUE(on("Menu/Sound"));
+    tap(ui, {50, 125});
+    EXPECT_FALSE(on("Menu/Sound"));
+    tap(ui, {250, 125});
+    EXPECT_TRUE(on("Menu/Blue"));
+    EXPECT_FALSE(on("Menu/Red"));
+    tap(ui, {250, 125});  // the one that is on stays on
+    EXPECT_TRUE(on("Menu/Blue"));
+    EXPECT_EQ(f.calls, (Calls{"changed", "changed", "changed", "changed"}));
+}
+
+TEST(Interaction, DropDownListChoosesAndOtherwiseOnlyCloses) {
+    SceneFixture f(kControls);
+    Interaction ui(f.scene.root());
+    auto& kind = *f.at("Menu/Kind").dropdown;
+    tap(ui, {100, 225});
+    ASSERT_EQ(ui.openDropdown(), &f.at("Menu/Kind"));
+    auto list = ui.openList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->rows, 3);
+    EXPECT_GE(list->panel.y, 250);  // under the box, over the button beneath
+
+    auto third = list->row(2);
+    tap(ui, {third.x + 10, third.y + 10});
+    EXPECT_EQ(kind.value, 2);
+    EXPECT_EQ(ui.openDropdown(), nullptr);
+    EXPECT_EQ(f.calls, (Calls{"changed"}));
+
+    // A tap beside the open list closes it and reaches nothing under it.
+    tap(ui, {100, 225});
+    tap(ui, {1200, 700});
+    EXPECT_EQ(ui.openDropdown(), nullptr);
+    tap(ui, {100, 225});
+    list = ui.openList();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(ui.escape());
+    EXPECT_EQ(ui.openDropdown(), nullptr);
+    EXPECT_EQ(f.calls, (Calls{"changed"}));
+    EXPECT_EQ(kind.value, 2);
+}
+
+TEST(Interaction, DraggingAListScrollsItInsteadOfTapping) {
+    SceneFixture f(kControls);
+    Interaction ui(f.scene.root());
+    auto& layout = *f.at("Menu/List").layout;
+    ui.pointerDown({1100, 450});
+    ui.pointerMove({1100, 420});
+    ui.pointerMove({1100, 380});
+    ui.pointerUp({1100, 380});
+    EXPECT_FLOAT_EQ(layout.scrollOffset, 70);
+    EXPECT_TRUE(f.calls.empty());
+
+    ui.wheel({1100, 400}, -5);  // far past the end: kept at the end of the content
+    ui.placement();
+    EXPECT_FLOAT_EQ(layout.scrollOffset, 100);
+    tap(ui, {1100, 310});  // row A now starts 100 above the list's top
+    EXPECT_EQ(f.calls, (Calls{"tap 5"}));
+}
+
+TEST(Interaction, TypingHoldsTheLimitAndEditsWholeCharacters) {
+    SceneFixture f(kControls);
+    Interaction ui(f.scene.root());
+    auto& name = *f.at("Menu/Name").input;
+    auto& story = *f.at("Menu/Story").input;
+
+    ui.textInput("ignored, nothing has focus");
+    tap(ui, {700, 25});
+    ASSERT_EQ(ui.focused(), &f.at("Menu/Name"));
+    ui.textInput("小明");
+    ui.textInput("abc");
+    EXPECT_EQ(name.text, "小明ab");
+    ui.backspace();
+    ui.backspace();
+    ui.backspace();
+    EXPECT_EQ(name.text, "小");
+    // While the input method composes, backspace belongs to it.
+    ui.composition("ni");
+    ui.backspace();
+    EXPECT_EQ(name.text, "小");
+    ui.textInput("你");
+    EXPECT_EQ(ui.compositionText(), "");
+    ui.paste("a\nb\r\nc");
+    EXPECT_EQ(name.text, "小你a ");
+    ui.paste("\xff\xfe");
+    EXPECT_EQ(name.text, "小你a ");
+    ui.enter();
+    EXPECT_EQ(ui.focused(), nullptr);
+
+    tap(ui, {700, 150});
+    ui.paste("line one\r\nline two");
+    ui.enter();
+    ui.textInput("three");
+    EXPECT_EQ(story.text, "line one\nline two\nthree");
+    tap(ui, {1200, 700});
+    EXPECT_EQ(ui.focused(), nullptr);
+}
+
+TEST(Interaction, FocusAndPressEndWhenTheirObjectIsHidden) {
+    SceneFixture f(kControls);
+    Interaction ui(f.scene.root());
+    tap(ui, {700, 25});
+    ui.pointerDown({50, 25});
+    f.at("Menu").SetActive(false);
+    ui.afterFrame();
+    EXPECT_EQ(ui.focused(), nullptr);
+    EXPECT_EQ(ui.pressed(), nullptr);
+    ui.pointerUp({50, 25});
+    f.at("Menu").SetActive(true);
+    ui.afterFrame();
+    ui.textInput("x");
+    EXPECT_EQ(f.at("Menu/Name").input->text, "");
+    EXPECT_TRUE(f.calls.empty());
+}
+
+struct EscapeCase {
+    int line;
+    const char* reason;
+    const char* scene;
+    Calls expected;
+};
+
+TEST(Interaction, EscapeTapsTheCloseControlOfTheTopDialog) {
+    const EscapeCase cases[] = {
+        {__LINE__, "the top dialog of two",
+         R"({"name": "Root", "children": [
+             {"name": "RoomCanvas", "children": [{"name": "BackButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1}}]},
+             {"name": "SettingsPanel", "children": [{"name": "CloseButton", "rect": [100, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 2}}]}]})",
+         {"tap 2"}},
+        {__LINE__, "CloseButton before BackButton",
+         R"({"name": "HelpWarning", "children": [
+             {"name": "BackButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1}},
+             {"name": "CloseButton", "rect": [100, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 2}}]})",
+         {"tap 2"}},
+        {__LINE__, "a hidden dialog is passed over",
+         R"({"name": "Root", "children": [
+             {"name": "RoomCanvas", "children": [{"name": "BackButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1}}]},
+             {"name": "SettingsPanel", "active": false, "children": [{"name": "CloseButton", "rect": [100, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 2}}]}]})",
+         {"tap 1"}},
+        {__LINE__, "a dialog without a close control is passed over",
+         R"({"name": "Root", "children": [
+             {"name": "RoomCanvas", "children": [{"name": "BackButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1}}]},
+             {"name": "TipPanel", "rect": [600, 0, 50, 50], "image": {}, "children": [{"name": "CloseButton", "label": {"text": "x"}}]}]})",
+         {"tap 1"}},
+        {__LINE__, "other names do not count",
+         R"({"name": "Dialog", "children": [{"name": "CloseButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1}}]})",
+         {}},
+        {__LINE__, "only a direct child counts",
+         R"({"name": "MainCanvas", "children": [{"name": "Bar", "children": [
+             {"name": "CloseButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1}}]}]})",
+         {}},
+        {__LINE__, "a disabled close button is not tapped",
+         R"({"name": "MainCanvas", "children": [{"name": "CloseButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1, "interactable": false}}]})",
+         {}},
+        {__LINE__, "a close button covered by a notice cannot be reached",
+         R"({"name": "Root", "children": [
+             {"name": "RoomCanvas", "children": [{"name": "BackButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1}}]},
+             {"name": "Notice", "rect": [0, 0, 1280, 720], "image": {}}]})",
+         {}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line) + ": " + c.reason);
+        SceneFixture f(c.scene);
+        Interaction ui(f.scene.root());
+        EXPECT_EQ(ui.escape(), !c.expected.empty());
+        EXPECT_EQ(f.calls, c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace qa::frontend::test
