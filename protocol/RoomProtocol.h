@@ -1,0 +1,102 @@
+#pragma once
+// The game's one wire vocabulary with the room service: room property keys, player property
+// keys, custom event codes with their payload keys and receiver groups, the options rooms are
+// created with, and the service error codes the game compares against. Keys are
+// case-sensitive and used exactly as written here ("isCoupleRoom" next to "IsAnswering").
+// Values are plain constants: any thread may read them.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qa::protocol {
+
+// Room properties, in the order a room is created with them.
+namespace room {
+inline constexpr const char* Name = "Name";
+inline constexpr const char* Size = "Size";
+inline constexpr const char* PersonalBank = "PersonalBank";
+inline constexpr const char* CoupleBank = "CoupleBank";
+inline constexpr const char* MarryBank = "MarryBank";
+inline constexpr const char* PartyBank = "PartyBank";
+inline constexpr const char* isCoupleRoom = "isCoupleRoom";
+inline constexpr const char* EntryWay = "EntryWay";
+inline constexpr const char* Master = "Master";
+inline constexpr const char* MasterName = "MasterName";
+inline constexpr const char* TimeLimit = "TimeLimit";
+inline constexpr const char* Open = "Open";
+// The last three only record the initial question state; nobody reads them later.
+inline constexpr const char* NowQuestion = "NowQuestion";
+inline constexpr const char* NowQuestionIndexInseve = "NowQuestionIndexInseve";
+inline constexpr const char* IsAnswering = "IsAnswering";
+}  // namespace room
+
+// Player properties, in the order a player publishes them on entering a room.
+namespace player {
+inline constexpr const char* name = "name";
+inline constexpr const char* sex = "sex";
+inline constexpr const char* profilePhoto = "profilePhoto";
+inline constexpr const char* signature = "signature";
+inline constexpr const char* Collection = "Collection";
+inline constexpr const char* ready = "ready";
+inline constexpr const char* Answer = "Answer";
+inline constexpr const char* url = "url";
+}  // namespace player
+
+// Custom room events. A code outside 1..8, or 2, is ignored by every receiver.
+enum EventCode : std::uint8_t {
+    AddNumberEvent = 1,
+    ChangeNumberEvent = 2,
+    KickEvent = 3,
+    CloseRoomEvent = 4,
+    AllReadyEvent = 5,
+    BeginAnswerEvent = 6,
+    SendTitleEvent = 7,
+    SaveNowEvent = 8,
+};
+
+// The service's receiver groups; target actor ids are the other way to address an event.
+enum class ReceiverGroup : std::int32_t { Others = 0, All = 1, MasterClient = 2 };
+
+// Event payload keys. The three question-state keys travel in events 5, 6 and 7, in this order.
+namespace payload {
+inline constexpr const char* skillId = "skillId";
+inline constexpr const char* IsAnswering = "IsAnswering";
+inline constexpr const char* NowQuestion = "NowQuestion";
+inline constexpr const char* NowQuestionIndexInseve = "NowQuestionIndexInseve";
+}  // namespace payload
+
+// The fixed filler of "skillId"; no receiver uses it.
+inline constexpr std::int32_t skillIdFiller = 123;
+
+// Waiting texts of the question state: before the first question, and after every reveal.
+inline constexpr const char* waitingForFirstQuestion = "请等待抽取新题";
+inline constexpr const char* waitingForNextQuestion = "请等待抽取题目";
+
+// Room options at creation.
+inline constexpr std::int32_t emptyRoomTtlSeconds = 50;
+inline constexpr std::int32_t playerTtlSeconds = 120;  // a lost player's place is held this long
+inline constexpr std::int32_t coupleRoomSize = 2;
+inline constexpr bool fixedMaster = true;  // room flag 1: the master role stays with the creator
+// Only the master may change room properties and flags. Our rooms carry it besides the fixed
+// master, so the restriction does not rest on the master controls alone.
+inline constexpr bool masterOnlyUpdates = true;
+// The room properties random entry may match on, in this order.
+inline constexpr std::array<const char*, 6> lobbyKeyNames{room::Size,     room::PersonalBank, room::CoupleBank,
+                                                          room::MarryBank, room::PartyBank,   room::isCoupleRoom};
+std::vector<std::string> lobbyKeys();
+
+// The game version sent to the room service when connecting.
+inline constexpr const char* gameVersion = "0.0.1";
+
+// Service error codes the game acts on; every other code gets the operation's generic reaction.
+namespace error {
+inline constexpr std::int32_t UserIdInUse = 4102;   // connecting: draw a new user id, try once more
+inline constexpr std::int32_t NoSuchRoom = 4301;    // join by name; also "no room matches" at random
+inline constexpr std::int32_t RoomFull = 4302;      // join by name
+inline constexpr std::int32_t RoomNameTaken = 4311; // create
+inline constexpr std::int32_t RoomClosed = 4314;    // join by name
+}  // namespace error
+
+}  // namespace qa::protocol
