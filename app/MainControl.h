@@ -14,16 +14,20 @@
 #include "platform/core/Components.h"
 #include "platform/core/Task.h"
 #include "platform/roomclient/PropertyMap.h"
+#include "platform/roomclient/Signal.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qa {
 
 class RoomClient;
 class SceneObject;
+struct ComplianceResult;
+struct RoomPlayer;
 
 class MainControl : public Behaviour {
 public:
@@ -97,7 +101,7 @@ public:
     Task PlatformLogin();                                 // app/login.cpp
     Task StartLogin();                                    // app/login.cpp
     void Anti();                                          // app/login.cpp
-    void antiResultHandler(std::int32_t code);            // app/login.cpp: the compliance result handler
+    void antiResultHandler(const ComplianceResult& result);  // app/login.cpp: the compliance result handler
     void antiErrorHandler(const std::string& error);      // app/login.cpp: the compliance error handler
     void AntiIsSuccess();                                 // app/login.cpp
 
@@ -153,6 +157,27 @@ public:
 
     // ---- Revealing: play/ ----
     std::string getAnswerByIndex(std::int32_t index) const;     // play/
+
+private:
+    // ---- Connection runs: app/ ----
+    // Steps 4 to 8 of the start-up sequence, shared with RetryConnect.
+    Task connectRun(bool announceSuccess);           // app/
+    std::shared_ptr<RoomClient> newClient();         // app/: draws randId, replaces client
+    // The custom-event handler on the current client; a client a later run has replaced is
+    // dropped when its run ends, so it never takes the handler from the current one.
+    Subscription eventSubscription_;                 // app/
+
+    // ---- The seven membership handlers: rooms/membership.cpp ----
+    void onPlayerJoined(const RoomPlayer& player);                     // rooms/
+    void onPlayerLeft(const RoomPlayer& player);                       // rooms/
+    void onRemoved(int code, const std::string& reason);               // rooms/
+    void onPlayerPropertiesChanged(const RoomPlayer& player, const PropertyMap& changed);  // rooms/
+    void onRoomPropertiesChanged(const PropertyMap& changed);          // rooms/
+    void onConnectionLost(const std::string& why);                     // rooms/
+    void onPlayerActivityChanged(const RoomPlayer& player);            // rooms/
+    // Replaced by every AddRoomEvent, so each notification is handled once however often the
+    // room screen has been entered.
+    std::vector<Subscription> roomSubscriptions_;    // rooms/
 };
 
 }  // namespace qa

@@ -56,8 +56,7 @@ enum EventCode : std::uint8_t {
     SaveNowEvent = 8,
 };
 
-// The service's receiver groups; target actor ids are the other way to address an event.
-enum class ReceiverGroup : std::int32_t { Others = 0, All = 1, MasterClient = 2 };
+// Receivers are the room client's ReceiverGroup (0 others, 1 all, 2 master) or target actor ids.
 
 // Event payload keys. The three question-state keys travel in events 5, 6 and 7, in this order.
 namespace payload {
