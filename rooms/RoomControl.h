@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ public:
     std::array<SceneObject*, 6> CharacterCard{};   // play/: "PeopleCard" .. "PeopleCard (5)"
     SceneObject* BigCard = nullptr;                // rooms/: panel and kick control (play/ fills the card)
     std::array<Label*, 6> WhichName{};             // play/: reveal name labels; parent = name button
+    std::array<SceneObject*, 6> WhichNameButton{}; // play/: the parent (name button) of each WhichName
 
     // ---- Drawing, answering, revealing: play/ ----
     std::string QuestionText;                      // play/
@@ -83,6 +85,16 @@ public:
     Label* ShowAnswer = nullptr;                   // play/
     std::int32_t NowShowAnswerIndex = 0;           // play/
     std::vector<bool> isAnswerSave;                // play/ (records/ reads and sets)
+    // play/: the questions this device has sent, and the question each pending time-up step
+    // and forced reveal was scheduled for, oldest first. Delayed calls are never cancelled, so
+    // a step whose question is no longer the open one does nothing.
+    struct SentQuestion {
+        std::uint32_t serial = 0;
+        std::string room;
+    };
+    std::uint32_t questionsSent = 0;               // play/
+    std::deque<SentQuestion> timesUpFor;           // play/
+    std::deque<SentQuestion> showNowFor;           // play/
 
     // ---- Saving others' answers: records/ ----
     SceneObject* isSaveOrNot = nullptr;            // records/
@@ -110,7 +122,7 @@ public:
     // ---- Player cards: play/ ----
     void ChangeCharacterPoor(std::int32_t number, const std::string& name, std::int32_t sex,
                              std::int32_t profilePhoto, const std::string& signature, std::int32_t collection,
-                             const std::string& url);  // play/
+                             const std::string& url, const std::string& userId);  // play/: userId for the crown
     Task DownSprite(std::int32_t number, std::string url);  // play/: per-card avatar download
     void ShowCharacterCard(std::int32_t number);            // play/
     void PlayerReady(std::int32_t number, bool isready);    // play/
