@@ -22,18 +22,18 @@ std::string AccountUser::textForm() const {
     return form.dump();
 }
 
-AccountStandIn::AccountStandIn(boost::asio::io_context& mainThread, std::filesystem::path userFile,
-                               AccountStandInOptions options)
-    : mainThread_(mainThread), userFile_(std::move(userFile)), options_(std::move(options)) {}
+StandInAccountService::StandInAccountService(boost::asio::io_context& mainThread, std::filesystem::path userFile,
+                                             AccountStandIn answers)
+    : mainThread_(mainThread), userFile_(std::move(userFile)), answers_(std::move(answers)) {}
 
-void AccountStandIn::initialise(const AccountConfig& config) { config_ = config; }
+void StandInAccountService::initialise(const AccountConfig& config) { config_ = config; }
 
-std::exception_ptr AccountStandIn::notInitialised() const {
+std::exception_ptr StandInAccountService::notInitialised() const {
     return std::make_exception_ptr(
         AccountError(AccountError::Kind::NotInitialised, "the account service was used before it was initialised"));
 }
 
-CallbackAwaitable<std::optional<AccountUser>> AccountStandIn::currentUser() {
+CallbackAwaitable<std::optional<AccountUser>> StandInAccountService::currentUser() {
     return CallbackAwaitable<std::optional<AccountUser>>([this](Completer<std::optional<AccountUser>> done) {
         if (!config_) {
             boost::asio::post(mainThread_, [done, error = notInitialised()] { done.fail(error); });
@@ -43,28 +43,28 @@ CallbackAwaitable<std::optional<AccountUser>> AccountStandIn::currentUser() {
     });
 }
 
-CallbackAwaitable<AccountUser> AccountStandIn::signIn() {
+CallbackAwaitable<AccountUser> StandInAccountService::signIn() {
     return CallbackAwaitable<AccountUser>([this](Completer<AccountUser> done) {
-        using Outcome = AccountStandInOptions::Outcome;
         std::exception_ptr error;
         if (!config_)
             error = notInitialised();
-        else if (options_.outcome == Outcome::Failed)
+        else if (answers_.login == LoginOutcome::fail)
             error = std::make_exception_ptr(AccountError(AccountError::Kind::Failed, "platform sign-in failed"));
-        else if (options_.outcome == Outcome::Cancelled)
+        else if (answers_.login == LoginOutcome::cancel)
             error = std::make_exception_ptr(AccountError(AccountError::Kind::Cancelled, "platform sign-in cancelled"));
         if (error) {
             boost::asio::post(mainThread_, [done, error] { done.fail(error); });
             return;
         }
-        writeUser(options_.account);
-        boost::asio::post(mainThread_, [done, user = options_.account] { done.succeed(user); });
+        AccountUser user{answers_.objectId, {{"nickname", answers_.nickname}, {"avatar", answers_.avatar}}};
+        writeUser(user);
+        boost::asio::post(mainThread_, [done, user] { done.succeed(user); });
     });
 }
 
 // A file that cannot be read as a user counts as nobody signed in; it is kept beside the new one
 // at the next sign-in rather than silently overwritten.
-std::optional<AccountUser> AccountStandIn::readUser() const {
+std::optional<AccountUser> StandInAccountService::readUser() const {
     std::ifstream in(userFile_, std::ios::binary);
     if (!in) return std::nullopt;
     std::stringstream text;
@@ -81,7 +81,7 @@ std::optional<AccountUser> AccountStandIn::readUser() const {
     }
 }
 
-void AccountStandIn::writeUser(const AccountUser& user) const {
+void StandInAccountService::writeUser(const AccountUser& user) const {
     std::error_code ignored;
     if (std::filesystem::exists(userFile_) && !readUser())
         std::filesystem::rename(userFile_, userFile_.string() + ".bad", ignored);

@@ -6,10 +6,10 @@
 
 namespace qa {
 
-ComplianceStandIn::ComplianceStandIn(boost::asio::io_context& mainThread, ComplianceStandInOptions options)
-    : mainThread_(mainThread), options_(std::move(options)) {}
+StandInComplianceKit::StandInComplianceKit(boost::asio::io_context& mainThread, ComplianceStandIn answers)
+    : mainThread_(mainThread), answers_(std::move(answers)) {}
 
-void ComplianceStandIn::initialise(const ComplianceConfig& config, ResultHandler onResult, ErrorHandler onError) {
+void StandInComplianceKit::initialise(const ComplianceConfig& config, ResultHandler onResult, ErrorHandler onError) {
     config_ = config;
     onResult_ = std::move(onResult);
     onError_ = std::move(onError);
@@ -18,16 +18,16 @@ void ComplianceStandIn::initialise(const ComplianceConfig& config, ResultHandler
 
 // The handlers of the start-up are the ones that hear its outcome, even if the game initialises
 // the kit again before the outcome arrives.
-void ComplianceStandIn::startup(const ComplianceStartup& startup) {
+void StandInComplianceKit::startup(const ComplianceStartup& startup) {
     if (!config_) throw std::logic_error("the compliance kit was started before it was initialised");
     startups_.push_back(startup);
-    if (!options_.errorText.empty()) {
-        boost::asio::post(mainThread_, [onError = onError_, text = options_.errorText] {
+    if (answers_.error) {
+        boost::asio::post(mainThread_, [onError = onError_, text = *answers_.error] {
             if (onError) onError(text);
         });
         return;
     }
-    boost::asio::post(mainThread_, [onResult = onResult_, code = options_.resultCode] {
+    boost::asio::post(mainThread_, [onResult = onResult_, code = answers_.resultCode] {
         if (onResult) onResult(ComplianceResult{code});
     });
 }

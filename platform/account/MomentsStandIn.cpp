@@ -22,7 +22,7 @@ SceneObject& addLabel(Scene& scene, SceneObject& parent, const char* name, Rect 
 
 }  // namespace
 
-void MomentsStandIn::open(PanelOrientation orientation) {
+void StandInMomentsPanel::open(PanelOrientation orientation) {
     if (!clientId_) {
         log().error("the moments panel was opened before it was initialised");
         return;
@@ -33,7 +33,7 @@ void MomentsStandIn::open(PanelOrientation orientation) {
 }
 
 // A full-screen shade with a card in the middle; in portrait the card is a narrow column.
-SceneObject& MomentsStandIn::build(PanelOrientation orientation) {
+SceneObject& StandInMomentsPanel::build(PanelOrientation orientation) {
     auto& panel = scene_.createChild(scene_.root(), panelName);
     panel.rect = Rect{0, 0, 1280, 720};
     panel.image = Image{nullptr, shade, 0};

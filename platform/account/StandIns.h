@@ -10,10 +10,12 @@
 // - the moments stand-in shows an in-game panel of its own over the scene.
 // Every completion and handler call is posted to the device's io_context, so it runs on the
 // device's main thread in a later frame, as the real services deliver theirs. One device each.
+// (`AccountStandIn` and `ComplianceStandIn` are the settings' answers for them.)
 
 #include "platform/account/AccountService.h"
 #include "platform/account/ComplianceKit.h"
 #include "platform/account/MomentsPanel.h"
+#include "platform/settings/Settings.h"
 
 #include <boost/asio/io_context.hpp>
 
@@ -26,15 +28,12 @@ namespace qa {
 class Scene;
 class SceneObject;
 
-struct AccountStandInOptions {
-    enum class Outcome { SignedIn, Failed, Cancelled };
-    Outcome outcome = Outcome::SignedIn;
-    AccountUser account;  // what a successful sign-in returns
-};
+class Device;
 
-class AccountStandIn final : public AccountService {
+class StandInAccountService final : public AccountService {
 public:
-    AccountStandIn(boost::asio::io_context& mainThread, std::filesystem::path userFile, AccountStandInOptions options);
+    // `answers` come from the settings: the account a sign-in gives, or how it goes wrong.
+    StandInAccountService(boost::asio::io_context& mainThread, std::filesystem::path userFile, AccountStandIn answers);
 
     void initialise(const AccountConfig& config) override;
     CallbackAwaitable<std::optional<AccountUser>> currentUser() override;
@@ -49,18 +48,14 @@ private:
 
     boost::asio::io_context& mainThread_;
     std::filesystem::path userFile_;
-    AccountStandInOptions options_;
+    AccountStandIn answers_;
     std::optional<AccountConfig> config_;
 };
 
-struct ComplianceStandInOptions {
-    int resultCode = compliancePassed;
-    std::string errorText;  // when not empty, every start-up reports this error instead of a result
-};
-
-class ComplianceStandIn final : public ComplianceKit {
+class StandInComplianceKit final : public ComplianceKit {
 public:
-    ComplianceStandIn(boost::asio::io_context& mainThread, ComplianceStandInOptions options);
+    // `answers` come from the settings: every start-up reports this code, or this error.
+    StandInComplianceKit(boost::asio::io_context& mainThread, ComplianceStandIn answers);
 
     void initialise(const ComplianceConfig& config, ResultHandler onResult, ErrorHandler onError) override;
     void startup(const ComplianceStartup& startup) override;
@@ -76,7 +71,7 @@ public:
 
 private:
     boost::asio::io_context& mainThread_;
-    ComplianceStandInOptions options_;
+    ComplianceStandIn answers_;
     std::optional<ComplianceConfig> config_;
     ResultHandler onResult_;
     ErrorHandler onError_;
@@ -89,9 +84,9 @@ private:
 // Opens a panel named "MomentsPanel" on top of everything in the scene, with a "CloseButton"
 // that hides it again. The panel is found by name at every open (built when missing), so it
 // holds no pointer into a tree that may be rebuilt.
-class MomentsStandIn final : public MomentsPanel {
+class StandInMomentsPanel final : public MomentsPanel {
 public:
-    explicit MomentsStandIn(Scene& scene) : scene_(scene) {}
+    explicit StandInMomentsPanel(Scene& scene) : scene_(scene) {}
 
     void initialise(const std::string& clientId) override { clientId_ = clientId; }
     void open(PanelOrientation orientation) override;
@@ -104,5 +99,9 @@ private:
     Scene& scene_;
     std::optional<std::string> clientId_;
 };
+
+// Gives the device the three stand-ins, answering as the settings say; the signed-in account
+// is kept in the device's data folder.
+void provideStandIns(Device& device, const Settings& settings);
 
 }  // namespace qa

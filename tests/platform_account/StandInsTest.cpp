@@ -32,8 +32,8 @@ Task await(CallbackAwaitable<T> awaitable, Outcome<T>& out) {
     out.finished = true;
 }
 
-AccountUser accountOf(std::string id) {
-    return AccountUser{std::move(id), {{"nickname", "小满"}, {"avatar", "https://example.invalid/a.png"}}};
+AccountStandIn answersFor(LoginOutcome login) {
+    return AccountStandIn{"obj-1", "小满", "https://example.invalid/a.png", login};
 }
 
 class AccountStandInTest : public testing::Test {
@@ -46,8 +46,8 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    AccountStandIn make(AccountStandInOptions::Outcome outcome) {
-        AccountStandIn account(io_, file(), AccountStandInOptions{outcome, accountOf("obj-1")});
+    StandInAccountService make(LoginOutcome login) {
+        StandInAccountService account(io_, file(), answersFor(login));
         account.initialise(AccountConfig{"appid", "secret-key", "https://server.invalid", AccountRegion::MainlandChina});
         return account;
     }
@@ -69,7 +69,7 @@ protected:
 
 TEST_F(AccountStandInTest, SignInIsRememberedAcrossRuns) {
     {
-        auto account = make(AccountStandInOptions::Outcome::SignedIn);
+        auto account = make(LoginOutcome::success);
         auto before = run(account.currentUser());
         ASSERT_TRUE(before.value.has_value());
         EXPECT_FALSE(before.value->has_value());
@@ -82,7 +82,7 @@ TEST_F(AccountStandInTest, SignInIsRememberedAcrossRuns) {
         EXPECT_EQ(signedIn.value->field("gender"), "");
     }
     // A later run of the game on the same data folder: the account is still signed in.
-    auto account = make(AccountStandInOptions::Outcome::Failed);
+    auto account = make(LoginOutcome::fail);
     auto after = run(account.currentUser());
     ASSERT_TRUE(after.value && after.value->has_value());
     EXPECT_EQ((*after.value)->objectId, "obj-1");
@@ -90,8 +90,8 @@ TEST_F(AccountStandInTest, SignInIsRememberedAcrossRuns) {
 }
 
 TEST_F(AccountStandInTest, FailedOrCancelledSignInEndsByAnErrorAndStoresNothing) {
-    for (auto [outcome, kind] : {std::pair{AccountStandInOptions::Outcome::Failed, AccountError::Kind::Failed},
-                                 std::pair{AccountStandInOptions::Outcome::Cancelled, AccountError::Kind::Cancelled}}) {
+    for (auto [outcome, kind] : {std::pair{LoginOutcome::fail, AccountError::Kind::Failed},
+                                 std::pair{LoginOutcome::cancel, AccountError::Kind::Cancelled}}) {
         auto account = make(outcome);
         auto result = run(account.signIn());
         EXPECT_FALSE(result.value);
@@ -103,7 +103,7 @@ TEST_F(AccountStandInTest, FailedOrCancelledSignInEndsByAnErrorAndStoresNothing)
 }
 
 TEST_F(AccountStandInTest, UseBeforeInitialisingIsRefused) {
-    AccountStandIn account(io_, file(), AccountStandInOptions{});
+    StandInAccountService account(io_, file(), answersFor(LoginOutcome::success));
     EXPECT_EQ(run(account.currentUser()).kind, AccountError::Kind::NotInitialised);
     EXPECT_EQ(run(account.signIn()).kind, AccountError::Kind::NotInitialised);
     EXPECT_FALSE(std::filesystem::exists(file()));
@@ -112,7 +112,7 @@ TEST_F(AccountStandInTest, UseBeforeInitialisingIsRefused) {
 TEST_F(AccountStandInTest, AnUnreadableUserFileCountsAsSignedOutAndIsKeptAside) {
     std::filesystem::create_directories(file().parent_path());
     std::ofstream(file()) << "{\"objectId\": 7";
-    auto account = make(AccountStandInOptions::Outcome::SignedIn);
+    auto account = make(LoginOutcome::success);
     auto current = run(account.currentUser());
     ASSERT_TRUE(current.value);
     EXPECT_FALSE(current.value->has_value());
@@ -126,7 +126,7 @@ TEST_F(AccountStandInTest, AnUnreadableUserFileCountsAsSignedOutAndIsKeptAside) 
 
 class ComplianceStandInTest : public testing::Test {
 protected:
-    void initialise(ComplianceStandIn& kit, std::string tag) {
+    void initialise(StandInComplianceKit& kit, std::string tag) {
         kit.initialise(ComplianceConfig{"appid", true, false},
                        [this, tag](const ComplianceResult& r) { heard.push_back(tag + ":" + std::to_string(r.code)); },
                        [this, tag](const std::string& e) { heard.push_back(tag + ":error:" + e); });
@@ -142,17 +142,17 @@ protected:
 TEST_F(ComplianceStandInTest, EachStartUpReportsTheConfiguredOutcomeLaterToItsOwnHandlers) {
     struct Case {
         int line;
-        ComplianceStandInOptions options;
+        ComplianceStandIn answers;
         std::string expected;
     } cases[] = {
         {__LINE__, {}, "first:500"},
-        {__LINE__, {1030, ""}, "first:1030"},
+        {__LINE__, {1030, std::nullopt}, "first:1030"},
         {__LINE__, {500, "network down"}, "first:error:network down"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.line);
         heard.clear();
-        ComplianceStandIn kit(io, c.options);
+        StandInComplianceKit kit(io, c.answers);
         initialise(kit, "first");
         kit.startup(ComplianceStartup{true, "obj-1"});
         EXPECT_TRUE(heard.empty()) << "reported inline instead of through the main thread's queue";
@@ -167,7 +167,7 @@ TEST_F(ComplianceStandInTest, EachStartUpReportsTheConfiguredOutcomeLaterToItsOw
 }
 
 TEST_F(ComplianceStandInTest, CountsEntersAndLeavesAndRefusesAStartUpBeforeInitialising) {
-    ComplianceStandIn kit(io, {});
+    StandInComplianceKit kit(io, {});
     EXPECT_THROW(kit.startup(ComplianceStartup{true, ""}), std::logic_error);
     kit.enterGame();
     kit.leaveGame();
@@ -178,12 +178,12 @@ TEST_F(ComplianceStandInTest, CountsEntersAndLeavesAndRefusesAStartUpBeforeIniti
     EXPECT_TRUE(heard.empty());
 }
 
-TEST(MomentsStandIn, OpensItsOwnLandscapePanelOverTheSceneAndClosesIt) {
+TEST(StandInMomentsPanel, OpensItsOwnLandscapePanelOverTheSceneAndClosesIt) {
     DeviceClock clock{DeviceClock::Mode::Manual};
     Scheduler scheduler;
     Scene scene{scheduler, clock};
     scene.createChild(scene.root(), "StartCanvas");
-    MomentsStandIn moments(scene);
+    StandInMomentsPanel moments(scene);
 
     moments.open(PanelOrientation::Landscape);
     EXPECT_EQ(scene.find("MomentsPanel"), nullptr) << "opened before it was initialised";
