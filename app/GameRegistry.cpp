@@ -1,18 +1,24 @@
 #include "app/GameRegistry.h"
 
 #include "app/AppRegistry.h"
+#include "app/LoginRegistry.h"
 #include "platform/core/Registry.h"
 #include "profile/ProfileRegistry.h"
 #include "questions/QuestionBank.h"
+#include "records/RecordsRegistry.h"
 #include "rooms/RoomsRegistry.h"
+#include "tutorial/TutorialRegistry.h"
 
 namespace qa {
 
 void registerGame(Registry& registry) {
     registry.behaviour<QuestionBank>("QuestionBank");
     registerApp(registry);
+    registerLogin(registry);
     registerProfile(registry);
     registerRooms(registry);
+    registerRecords(registry);
+    registerTutorial(registry);
 }
 
 }  // namespace qa
