@@ -3,9 +3,11 @@
 #include "app/AppRegistry.h"
 #include "app/LoginRegistry.h"
 #include "platform/core/Registry.h"
+#include "play/PlayRegistry.h"
 #include "profile/ProfileRegistry.h"
 #include "questions/QuestionBank.h"
 #include "records/RecordsRegistry.h"
+#include "records/SavedAnswersRegistry.h"
 #include "rooms/RoomsRegistry.h"
 #include "tutorial/TutorialRegistry.h"
 
@@ -17,7 +19,9 @@ void registerGame(Registry& registry) {
     registerLogin(registry);
     registerProfile(registry);
     registerRooms(registry);
+    registerPlay(registry);
     registerRecords(registry);
+    registerSavedAnswers(registry);
     registerTutorial(registry);
 }
 

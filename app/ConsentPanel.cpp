@@ -1,0 +1,24 @@
+#include "app/ConsentPanel.h"
+
+#include "app/MainControl.h"
+#include "platform/core/SceneObject.h"
+#include "platform/device/Device.h"
+#include "platform/prefs/Prefs.h"
+
+namespace qa {
+
+void ConsentPanel::Awake() {
+    _instance = this;
+    gameObject().SetActive(Device::current().prefs().getInt("Private") != 1);
+}
+
+void ConsentPanel::OnDestroy() {
+    if (_instance == this) _instance = nullptr;
+}
+
+void ConsentPanel::Confirm() {
+    MainControl::_instance->OK();
+    gameObject().SetActive(false);
+}
+
+}  // namespace qa

@@ -1,0 +1,60 @@
+#include "app/GameSetup.h"
+
+#include "app/GameRegistry.h"
+#include "app/Services.h"
+#include "platform/account/StandIns.h"
+#include "platform/core/Registry.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/device/Device.h"
+#include "platform/download/PictureDownloader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace qa {
+
+namespace {
+std::vector<std::filesystem::path> manifestFiles(const std::filesystem::path& scenes) {
+    auto manifest = scenes / "manifest.json";
+    std::ifstream in(manifest);
+    if (!in) throw SceneError(manifest.string() + ": cannot be read");
+    nlohmann::json parsed = nlohmann::json::parse(in, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("files") || !parsed["files"].is_array())
+        throw SceneError(manifest.string() + ": expected {\"files\": [\"start.json\", ...]}");
+    std::vector<std::filesystem::path> files;
+    for (auto& file : parsed["files"]) {
+        if (!file.is_string()) throw SceneError(manifest.string() + ": every entry of \"files\" must be a file name");
+        files.push_back(scenes / file.get<std::string>());
+    }
+    return files;
+}
+}  // namespace
+
+std::filesystem::path defaultAssetsFolder() {
+    std::error_code ignored;
+    auto beside = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path() / "assets";
+    if (std::filesystem::exists(beside / "scenes" / "manifest.json")) return beside;
+    return std::filesystem::path(QA_SOURCE_ASSETS);
+}
+
+void setupGameDevice(Device& device, const Settings& settings, const GameDeviceParts& parts) {
+    device.provide<Settings>(std::make_shared<Settings>(settings));
+    DownloadOptions downloads;
+    downloads.caFile = settings.caFile;
+    device.provide<PictureDownloader>(std::make_shared<PictureDownloader>(device.io(), downloads));
+    device.provide<RoomClientFactory>(std::make_shared<RoomClientFactory>(RoomClientFactory{
+        [](boost::asio::io_context& io, RoomClientSettings s) { return std::make_shared<RoomClient>(io, std::move(s)); }}));
+    auto browser = parts.browser ? parts.browser : [](std::string_view address) { return openInBrowser(address); };
+    device.provide<WebBrowser>(std::make_shared<WebBrowser>(WebBrowser{std::move(browser)}));
+    provideStandIns(device, settings);
+    auto pictures = std::make_shared<PictureCatalog>(parts.assets / "pictures");
+    device.provide<PictureCatalog>(pictures);
+
+    Registry registry;
+    registerGame(registry);
+    loadScene(device.scene(), SceneSources{manifestFiles(parts.assets / "scenes"), &registry, pictures.get()});
+    device.start();
+}
+
+}  // namespace qa

@@ -1,0 +1,31 @@
+#pragma once
+// Setting up one game device, the same way for the game and for its tests: the services the
+// controllers reach through the device (the settings, the picture downloader, the room-client
+// maker, the system browser, the platform stand-ins and the built-in pictures), then every
+// scene of the manifest with the game's registry, then the device's start (the controllers
+// wake up). Runs on the device's thread, before its first frame. A fault in the scenes stops
+// the set-up with a SceneError naming the file and the path.
+
+#include "platform/system/Browser.h"
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+namespace qa {
+
+class Device;
+struct Settings;
+
+struct GameDeviceParts {
+    std::filesystem::path assets;  // holds scenes/manifest.json and pictures/
+    // How the privacy note reaches the system browser; empty: openInBrowser.
+    std::function<BrowserOpen(std::string_view address)> browser;
+};
+
+// The assets folder next to the running program, or the source tree's when run from a build.
+std::filesystem::path defaultAssetsFolder();
+
+void setupGameDevice(Device& device, const Settings& settings, const GameDeviceParts& parts);
+
+}  // namespace qa

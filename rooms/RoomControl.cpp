@@ -1,0 +1,158 @@
+// The room screen's header, the master's controls, the settings editor and the confirmations.
+#include "rooms/RoomControl.h"
+
+#include "app/MainControl.h"
+#include "platform/core/SceneObject.h"
+#include "protocol/RoomProtocol.h"
+
+namespace qa {
+
+namespace {
+namespace room = protocol::room;
+constexpr const char* bankKeys[] = {room::PersonalBank, room::CoupleBank, room::MarryBank, room::PartyBank};
+constexpr const char* entryRandom = "条件匹配";
+constexpr const char* entryByName = "指定房名";
+constexpr const char* entryClosed = "关闭房间";
+
+// Of the marriage and party banks only the one that fits the room type is offered.
+void showFittingBanks(const std::array<Toggle*, 4>& banks, bool coupleRoom) {
+    banks[2]->owner->SetActive(coupleRoom);
+    banks[3]->owner->SetActive(!coupleRoom);
+}
+}  // namespace
+
+RoomControl::RoomControl(SceneObject& owner) : Behaviour(owner) {
+    resolveRoomFields();
+    resolvePlayFields();
+    resolveRecordFields();
+    // The question cycle's steps that run by name after a delay.
+    invokable("nowShowTimesUp", [this] { nowShowTimesUp(); });
+    invokable("showNow", [this] { showNow(); });
+    invokable("AnswerShow", [this] { AnswerShow(); });
+}
+
+RoomControl::~RoomControl() {
+    if (_instance == this) _instance = nullptr;
+}
+
+void RoomControl::resolveRoomFields() {
+    auto& screen = gameObject();
+    roomName = &screen.require("Header/roomName").requireLabel();
+    roomSize = &screen.require("Header/roomSize").requireLabel();
+    EntryWay = &screen.require("Header/EntryWay").requireLabel();
+    auto& shownBanks = screen.require("Header/QuestionsBank");
+    auto& editorBanks = screen.require("RoomEditorCanvas/EditorQuestionBanks");
+    const char* bankNames[] = {"PersonalBank", "CoupleBank", "MarryBank", "PartyBank"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        QuestionsBank[i] = &shownBanks.require(bankNames[i]).requireToggle();
+        EditorQuestionBanks[i] = &editorBanks.require(bankNames[i]).requireToggle();
+    }
+    TimeLimit = &screen.require("Header/TimeLimit").requireToggle();
+    EditorButton = &screen.require("Header/EditorButton");
+    KickButton = &screen.require("BigCard/KickButton");
+    MasterExitButton = &screen.require("MasterExitButton");
+    GetQuestionButton = &screen.require("GetQuestionButton");
+    Question = &screen.require("Question").requireLabel();
+    StartAnswerButton = &screen.require("StartAnswerButton");
+    // One panel: shown through one name, hidden through the other.
+    RoomEditorCanvas = EditorCanvas = &screen.require("RoomEditorCanvas");
+    const char* ways[] = {"Random", "ByName", "Closed"};
+    for (std::size_t i = 0; i < EditorEntryWays.size(); ++i)
+        EditorEntryWays[i] = &screen.require(std::string("RoomEditorCanvas/EditorEntryWays/") + ways[i]).requireToggle();
+    HasTimeLimit = &screen.require("RoomEditorCanvas/HasTimeLimit").requireToggle();
+    Warning = &screen.require("RoomEditorCanvas/Warning");
+    YouCanEditorRoom = &screen.require("YouCanEditorRoom");
+    KickRoomMasterWarning = &screen.require("KickRoomMasterWarning");
+    ExitWarning = &screen.require("ExitWarning");
+    MasterExitWarning = &screen.require("MasterExitWarning");
+    KickWarning = &screen.require("KickWarning");
+    BigCard = &screen.require("BigCard");
+}
+
+void RoomControl::Awake() { _instance = this; }
+
+void RoomControl::OnEnable() {
+    auto& main = *MainControl::_instance;
+    ShowRoomPropert(main.getRoomPropert());
+    main.AddRoomEvent();
+}
+
+void RoomControl::ShowRoomPropert(const PropertyMap& roomPropert) {
+    auto& main = *MainControl::_instance;
+    NowroomPropert = roomPropert;
+    roomName->text = roomPropert.getString(room::Name);
+    roomSize->text = std::to_string(roomPropert.getInt(room::Size)) + "人";
+    showFittingBanks(QuestionsBank, roomPropert.getBool(room::isCoupleRoom));
+    EntryWay->text = roomPropert.getBool(room::EntryWay) ? entryRandom : entryByName;
+    if (!roomPropert.getBool(room::Open)) EntryWay->text = entryClosed;
+    for (std::size_t i = 0; i < 4; ++i) QuestionsBank[i]->setSilently(roomPropert.getBool(bankKeys[i]));
+    TimeLimit->setSilently(roomPropert.getBool(room::TimeLimit));
+    RoomMasterName = roomPropert.getString(room::MasterName);
+    const bool master = roomPropert.getString(room::Master) == main.randId;
+    for (auto* control : {EditorButton, KickButton, MasterExitButton, GetQuestionButton}) control->SetActive(master);
+    Question->text = main.RoomNowQuestion;
+    AnswerQuestionText->text = main.RoomNowQuestion;
+    if (main.RoomIsAnswering) {
+        StartAnswerButton->SetActive(true);
+        GetQuestionButton->SetActive(false);
+    }
+}
+
+void RoomControl::IsCanEditor() {
+    if (MainControl::_instance->RoomIsAnswering) {
+        YouCanEditorRoom->SetActive(true);
+        return;
+    }
+    EditorButtonDown();
+    RoomEditorCanvas->SetActive(true);
+}
+
+void RoomControl::EditorButtonDown() {
+    showFittingBanks(EditorQuestionBanks, NowroomPropert.getBool(room::isCoupleRoom));
+    for (std::size_t i = 0; i < 4; ++i) EditorQuestionBanks[i]->setSilently(NowroomPropert.getBool(bankKeys[i]));
+    // The entry way is read back from the header's label; the toggle group switches the others off.
+    const auto& shown = EntryWay->text;
+    if (shown == entryRandom)
+        EditorEntryWays[0]->set(true);
+    else if (shown == entryByName)
+        EditorEntryWays[1]->set(true);
+    else if (shown == entryClosed)
+        EditorEntryWays[2]->set(true);
+}
+
+void RoomControl::ChangeRoomProps() {
+    auto& main = *MainControl::_instance;
+    const bool couple = NowroomPropert.getBool(room::isCoupleRoom);
+    const bool anyBank =
+        EditorQuestionBanks[0]->isOn() || EditorQuestionBanks[1]->isOn() || EditorQuestionBanks[couple ? 2 : 3]->isOn();
+    if (!anyBank) {
+        Warning->SetActive(true);
+        return;
+    }
+    PropertyMap changes;
+    for (std::size_t i = 0; i < 4; ++i) changes.set(bankKeys[i], EditorQuestionBanks[i]->isOn());
+    changes.set(room::TimeLimit, HasTimeLimit->isOn());
+    main.isTimeLimit = HasTimeLimit->isOn();
+    const bool random = EditorEntryWays[0]->isOn();
+    const bool stayOpen = random || EditorEntryWays[1]->isOn();
+    main.SetRoomVisibleOrNot(random);
+    changes.set(room::EntryWay, random);
+    changes.set(room::Open, stayOpen);
+    main.ChangeRoomPropert(std::move(changes));
+    EditorCanvas->SetActive(false);
+}
+
+void RoomControl::KickConfirmDown() { MainControl::_instance->KickPlayer(whichBigCard); }
+
+void RoomControl::KickRoomMaster() { KickRoomMasterWarning->SetActive(true); }
+
+void RoomControl::ExitWarningShow() { ExitWarning->SetActive(true); }
+
+void RoomControl::MasterExitWarningShow() { MasterExitWarning->SetActive(true); }
+
+void RoomControl::ExitRoomInit() {
+    MasterExitWarning->SetActive(false);
+    ExitWarning->SetActive(false);
+}
+
+}  // namespace qa

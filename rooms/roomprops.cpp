@@ -1,0 +1,44 @@
+// MainControl's room-property and room-flag operations, used by the room screen's editor.
+#include "app/MainControl.h"
+
+#include "platform/core/Log.h"
+#include "app/ServiceCall.h"
+#include "platform/roomclient/RoomClient.h"
+
+namespace qa {
+
+namespace {
+const Room* roomOf(const std::shared_ptr<RoomClient>& client) { return client ? client->currentRoom() : nullptr; }
+
+// A room flag is sent only when it changes, and only from inside a room.
+Task setFlag(std::shared_ptr<RoomClient> client, bool Room::*flag, bool wanted,
+             CallbackAwaitable<Done> (RoomClient::*set)(bool)) {
+    const Room* room = roomOf(client);
+    if (!room || room->*flag == wanted) co_return;
+    co_await logged((*client.*set)(wanted));
+}
+}  // namespace
+
+PropertyMap MainControl::getRoomPropert() const {
+    const Room* room = roomOf(client);
+    return room ? room->properties : PropertyMap{};
+}
+
+bool MainControl::getRoomOpened() const {
+    const Room* room = roomOf(client);
+    return room && room->open;
+}
+
+Task MainControl::SetRoomOpenOrNot(bool isOpen) { return setFlag(client, &Room::open, isOpen, &RoomClient::setRoomOpen); }
+
+Task MainControl::SetRoomVisibleOrNot(bool isvisible) {
+    return setFlag(client, &Room::visible, isvisible, &RoomClient::setRoomVisible);
+}
+
+Task MainControl::ChangeRoomPropert(PropertyMap newPropert) {
+    log().info("尝试更改房间属性");
+    auto current = client;
+    co_await logged(current->setRoomProperties(std::move(newPropert)));
+}
+
+}  // namespace qa
