@@ -1,0 +1,53 @@
+// Answering the open question (RoomControl): the player's own answers to personal questions
+// are kept in the preferences store under the question key, the same record solo answering
+// keeps, and the first one stored for a key counts once towards "CollectionNumber".
+
+#include "app/MainControl.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/device/Device.h"
+#include "platform/prefs/Prefs.h"
+#include "rooms/RoomControl.h"
+
+namespace qa {
+
+namespace {
+Prefs& prefs() { return Device::current().prefs(); }
+const std::string& openQuestionKey() { return MainControl::_instance->NowQuestionIndexInseve; }
+}  // namespace
+
+void RoomControl::StartAnswer() {
+    AnsweringInput->text.clear();
+    if (prefs().has(openQuestionKey())) HasAnswerWarning->SetActive(true);
+}
+
+void RoomControl::UsedAnswer() { AnsweringInput->text = prefs().getString(openQuestionKey()); }
+
+void RoomControl::FinishAnswer() {
+    isReady = true;
+    MainControl::_instance->ReadyorNot(true, AnsweringInput->text);
+    EdittorAnswerButton->SetActive(true);
+    StartAnswerButton->SetActive(false);
+    const std::string key = openQuestionKey();
+    if (!prefs().has(key)) {
+        if (key.starts_with("Pers")) {
+            RecoverAnswer();
+            prefs().setInt("CollectionNumber", prefs().getInt("CollectionNumber") + 1);
+        }
+        log().info("{}", key.substr(0, 4));
+        return;
+    }
+    if (AnsweringInput->text != prefs().getString(key)) RecoverWarning->SetActive(true);
+}
+
+void RoomControl::RecoverAnswer() {
+    prefs().setString(openQuestionKey(), AnsweringInput->text);
+    log().info("recover");
+}
+
+void RoomControl::EditorAnswer() {
+    MainControl::_instance->ReadyorNot(false, AnsweringInput->text);
+    isReady = false;
+}
+
+}  // namespace qa

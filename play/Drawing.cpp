@@ -1,0 +1,85 @@
+// The master's draw and send (RoomControl): a bank among those the room allows, the personal
+// bank counting twice, then a row at random from the device's random source.
+
+#include "app/MainControl.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/device/Device.h"
+#include "platform/roomclient/RoomClient.h"
+#include "play/PlayShared.h"
+#include "protocol/RoomProtocol.h"
+#include "questions/QuestionBank.h"
+#include "questions/Rows.h"
+#include "rooms/RoomControl.h"
+
+#include <vector>
+
+namespace qa {
+
+namespace {
+
+struct BankEntry {
+    const char* flag;
+    QuestionBank::Questions QuestionBank::*list;
+    std::string_view keyPrefix;
+    std::string_view sourceLine;
+};
+
+const BankEntry personalEntry{protocol::room::PersonalBank, &QuestionBank::PersonalQuestions, personalKeyPrefix,
+                              personalSourceLine};
+const BankEntry coupleEntry{protocol::room::CoupleBank, &QuestionBank::CoupleQuestions, coupleKeyPrefix,
+                            coupleSourceLine};
+const BankEntry marryEntry{protocol::room::MarryBank, &QuestionBank::MarryQuestions, marryKeyPrefix, marrySourceLine};
+const BankEntry partyEntry{protocol::room::PartyBank, &QuestionBank::GroupQuestions, partyKeyPrefix, partySourceLine};
+
+std::vector<const BankEntry*> allowedEntries(const PropertyMap& roomProperties) {
+    std::vector<const BankEntry*> entries;
+    auto addWhenOn = [&](const BankEntry& entry) {
+        if (roomProperties.getBool(entry.flag)) entries.push_back(&entry);
+    };
+    addWhenOn(personalEntry);
+    addWhenOn(personalEntry);
+    addWhenOn(coupleEntry);
+    addWhenOn(roomProperties.getBool(protocol::room::isCoupleRoom) ? marryEntry : partyEntry);
+    return entries;
+}
+
+}  // namespace
+
+void RoomControl::GetQuestion() {
+    auto entries = allowedEntries(NowroomPropert);
+    if (entries.empty() || !QuestionBank::_instance) return;
+    auto& random = Device::current().random();
+    const BankEntry& entry = *entries[random.below(static_cast<int>(entries.size()))];
+    const auto& rows = QuestionBank::_instance->*entry.list;
+    if (!rows || rows->empty()) return;
+    int c = random.below(static_cast<int>(rows->size()));
+    std::string text((*rows)[c]);
+    auto& main = *MainControl::_instance;
+    int players = main.getPlayerCount();
+    if (&entry == &coupleEntry && !NowroomPropert.getBool(protocol::room::isCoupleRoom) && players > 0) {
+        int p = random.below(players);
+        text += "\n对方指 " + std::to_string(p + 1) + " " + main.getPlayerName(p);
+    }
+    QuestionText = text + std::string(entry.sourceLine);
+    QuestionIndexInSave = questionKey(entry.keyPrefix, static_cast<std::size_t>(c));
+    GetQuestionCanvasShow->SetActive(true);
+    getQuestionConfirm->text = QuestionText;
+}
+
+void RoomControl::TellQuestiontoOther() {
+    auto& main = *MainControl::_instance;
+    log().info("告诉大家准备好了");
+    main.ChangeRoomQuestionCustomproperties(play::questionState(true, QuestionText, QuestionIndexInSave));
+    GetQuestionCanvasShow->SetActive(false);
+    GetQuestionButton->SetActive(false);
+    main.isTimeCount = true;
+    main.FiveCountNow = true;
+    ++questionsSent;
+    if (!main.isTimeLimit) return;
+    const Room* room = play::currentRoom();
+    timesUpFor.push_back({questionsSent, room ? room->name : std::string()});
+    Invoke("nowShowTimesUp", 20);
+}
+
+}  // namespace qa

@@ -1,0 +1,153 @@
+// The player cards (RoomControl, MainControl): card position i always shows the player at
+// position i of the room's player list at the moment of the refresh. The cards hold nothing
+// but what they show; every refresh rewrites them from the players' published properties.
+
+#include "app/MainControl.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/device/Device.h"
+#include "platform/download/PictureDownloader.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/roomclient/RoomClient.h"
+#include "play/CardParts.h"
+#include "play/PlayShared.h"
+#include "profile/Avatar.h"
+#include "protocol/RoomProtocol.h"
+#include "rooms/RoomControl.h"
+
+#include <algorithm>
+
+namespace qa {
+
+using namespace protocol;
+
+namespace {
+
+std::int32_t shownPlayers(const Room* room) {
+    return room ? std::min<std::int32_t>(static_cast<std::int32_t>(room->players.size()), cardCount) : 0;
+}
+
+}  // namespace
+
+Task MainControl::SetCharacter() {
+    auto c = play::requireClient();
+    PropertyMap profile{{player::name, name},
+                        {player::sex, sex},
+                        {player::profilePhoto, profilePhoto},
+                        {player::signature, signature},
+                        {player::Collection, Collection},
+                        {player::ready, false},
+                        {player::Answer, std::string()},
+                        {player::url, Device::current().prefs().getString("Avatar")}};
+    co_await play::logged(c->setPlayerProperties(std::move(profile)));
+    const Room* room = c->currentRoom();
+    auto count = room ? static_cast<std::int32_t>(room->players.size()) : 0;
+    ChangeCard();
+    play::roomControl().ShowCharacterCard(count);
+}
+
+void MainControl::ChangeCard() {
+    if (iscloseroom) return;
+    auto& screen = play::roomControl();
+    for (std::int32_t i = 0; i < shownPlayers(play::currentRoom()); ++i) {
+        const auto& p = play::currentRoom()->players[i];
+        const auto& props = p.properties;
+        std::string playerName = props.getString(player::name);
+        screen.ChangeCharacterPoor(i, playerName, props.getInt(player::sex), props.getInt(player::profilePhoto),
+                                   props.getString(player::signature), props.getInt(player::Collection),
+                                   props.getString(player::url), p.userId);
+        log().info("{}{}", i, playerName);
+    }
+}
+
+void MainControl::ChangeCardName() {
+    auto& screen = play::roomControl();
+    for (std::int32_t i = 0; i < shownPlayers(play::currentRoom()); ++i) {
+        screen.WhichNameButton[i]->SetActive(true);
+        screen.WhichName[i]->text = getPlayerName(i);
+    }
+}
+
+std::int32_t MainControl::getPlayerCount() const {
+    const Room* room = play::currentRoom();
+    return room ? static_cast<std::int32_t>(room->players.size()) : 0;
+}
+
+std::string MainControl::getPlayerName(std::int32_t playerIndex) const {
+    const Room* room = play::currentRoom();
+    if (!room || playerIndex < 0 || playerIndex >= static_cast<std::int32_t>(room->players.size())) return {};
+    return room->players[playerIndex].properties.getString(player::name);
+}
+
+// The crown goes by the master's user id on every device: a name can be shared, and a card
+// filled on a member's device should show who the master is there as well.
+void RoomControl::ChangeCharacterPoor(std::int32_t number, const std::string& name, std::int32_t sex,
+                                      std::int32_t profilePhoto, const std::string& signature,
+                                      std::int32_t collection, const std::string& url, const std::string& userId) {
+    if (number < 0 || number >= cardCount) return;
+    CardParts card(*CharacterCard[number]);
+    card.PeopleName.text = name;
+    card.Crown.alpha = userId == NowroomPropert.getString(room::Master) ? 1.0f : 0.0f;
+    if (auto sexText = sexLabel(sex)) card.Sex.text = sexText;
+    if (profilePhoto != 0)
+        showAvatar(card.ProfilePhoto, MainControl::_instance->profilePhotoSprites, profilePhoto);
+    else
+        DownSprite(number, url);
+    card.Signature.text = signature;
+    card.Collection.text =
+        std::to_string(collection) + "/" + std::to_string(MainControl::_instance->CollectionCompleted);
+}
+
+// Several downloads for one card may run at once (a join refreshes four times); the last to
+// finish sets the picture.
+Task RoomControl::DownSprite(std::int32_t number, std::string url) {
+    auto result = co_await Device::current().service<PictureDownloader>().fetch(url);
+    if (!result.networkError) CardParts(*CharacterCard[number]).ProfilePhoto.picture = result.picture;
+    log().info("下载图像");
+}
+
+void RoomControl::ShowCharacterCard(std::int32_t number) {
+    for (auto* card : CharacterCard) card->SetActive(false);
+    for (std::int32_t i = 0; i < std::min(number, cardCount); ++i) CharacterCard[i]->SetActive(true);
+}
+
+void RoomControl::PlayerReady(std::int32_t number, bool isready) {
+    if (number < 0 || number >= cardCount) return;
+    CardParts card(*CharacterCard[number]);
+    card.Ready.alpha = isready ? 1.0f : 0.0f;
+    if (isready)
+        card.Inputing.alpha = 0;
+    else if (MainControl::_instance->RoomIsAnswering)
+        card.Inputing.alpha = 1;
+}
+
+void RoomControl::allInputOrNot(bool isShow) {
+    log().info("Input");
+    for (auto* card : CharacterCard) CardParts(*card).Inputing.alpha = isShow ? 1.0f : 0.0f;
+}
+
+// The card of the player who has this actor id, wherever the player list has moved him.
+void RoomControl::getPlayerActiveOrNot(std::int32_t ActorId, bool isactive) {
+    const Room* room = play::currentRoom();
+    if (!room) return;
+    auto it = std::find_if(room->players.begin(), room->players.end(),
+                           [&](const RoomPlayer& p) { return p.actorId == ActorId; });
+    auto position = it - room->players.begin();
+    if (it == room->players.end() || position >= cardCount) return;
+    std::uint8_t alpha = isactive ? 255 : 128;
+    CardParts(*CharacterCard[position]).BackGround.color = Color{255, 255, 255, alpha};
+}
+
+void RoomControl::ShowBigCard(SceneObject& littleCard) {
+    BigCard->SetActive(true);
+    CardParts from(littleCard);
+    BigCardParts to(*BigCard);
+    to.PeopleName.text = from.PeopleName.text;
+    to.Sex.text = from.Sex.text;
+    to.ProfilePhoto.picture = from.ProfilePhoto.picture;
+    to.Signature.text = from.Signature.text;
+    to.Collection.text = from.Collection.text;
+    if (auto position = cardPosition(littleCard.name())) whichBigCard = *position;
+}
+
+}  // namespace qa

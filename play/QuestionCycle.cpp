@@ -1,0 +1,98 @@
+// The question cycle's senders and the master's readiness checks (MainControl).
+
+#include "app/MainControl.h"
+#include "platform/core/Log.h"
+#include "platform/roomclient/RoomClient.h"
+#include "play/PlayShared.h"
+#include "protocol/RoomProtocol.h"
+
+namespace qa {
+
+using namespace protocol;
+using play::logged;
+
+namespace {
+
+PropertyMap currentQuestionState(const MainControl& main) {
+    return play::questionState(main.RoomIsAnswering, main.RoomNowQuestion, main.NowQuestionIndexInseve);
+}
+
+PropertyMap fillerPayload() { return PropertyMap{{payload::skillId, skillIdFiller}}; }
+
+}  // namespace
+
+Task MainControl::ReadyorNot(bool readyorNot, std::string Answer) {
+    SaveAnswer = Answer;
+    auto c = play::requireClient();
+    PropertyMap changes{{player::ready, readyorNot}, {player::Answer, Answer}};
+    co_await logged(c->setPlayerProperties(std::move(changes)));
+}
+
+Task MainControl::ChangeRoomQuestionCustomproperties(PropertyMap newproperties) {
+    RoomIsAnswering = newproperties.getBool(payload::IsAnswering);
+    RoomNowQuestion = newproperties.getString(payload::NowQuestion);
+    NowQuestionIndexInseve = newproperties.getString(payload::NowQuestionIndexInseve);
+    log().info("发送更改事件");
+    auto c = play::requireClient();
+    co_await logged(c->sendEvent(BeginAnswerEvent, currentQuestionState(*this), ReceiverGroup::All));
+}
+
+Task MainControl::SendTitle(std::int32_t Actorid) {
+    auto c = play::requireClient();
+    std::vector<std::int32_t> target{Actorid};
+    co_await logged(c->sendEvent(SendTitleEvent, currentQuestionState(*this), std::move(target)));
+}
+
+Task MainControl::SaveNowAnswer() {
+    auto c = play::requireClient();
+    co_await logged(c->sendEvent(SaveNowEvent, fillerPayload(), ReceiverGroup::All));
+}
+
+Task MainControl::Addnumber() {
+    auto c = play::requireClient();
+    co_await logged(c->sendEvent(AddNumberEvent, fillerPayload(), ReceiverGroup::MasterClient));
+}
+
+Task MainControl::Changenumber(std::int32_t number) {
+    auto c = play::requireClient();
+    PropertyMap counter{{payload::skillId, std::to_string(number)}};
+    co_await logged(c->sendEvent(ChangeNumberEvent, std::move(counter), ReceiverGroup::All));
+}
+
+// Only the master of the room the player is in decides a reveal: a check left running after
+// the master left his room must not reveal the question of a room he joined since.
+Task MainControl::isAllReady() {
+    auto c = client;
+    const Room* room = c ? c->currentRoom() : nullptr;
+    if (!room || !room->ownPlayerIsMaster()) co_return;
+    bool all = true;
+    for (const auto& p : room->players)
+        if (p.active) all = all && p.properties.getBool(player::ready);
+    if (all || FocusOpen) {
+        isTimeCount = false;
+        FiveCountNow = false;
+        log().info("全准备好了");
+        RoomIsAnswering = false;
+        RoomNowQuestion = waitingForNextQuestion;
+        NowQuestionIndexInseve.clear();
+        co_await logged(c->sendEvent(AllReadyEvent, play::questionState(false, waitingForNextQuestion, ""),
+                                     ReceiverGroup::All));
+    }
+    FocusOpen = false;
+}
+
+void MainControl::StartCountOrEnd(bool isStart) {
+    isTimeCount = isStart;
+    FiveCountNow = isStart;
+}
+
+void MainControl::FiveCount() { FiveCountNow = true; }
+
+void MainControl::Update() {
+    if (!isTimeCount || !FiveCountNow) return;
+    isAllReady();
+    FiveCountNow = false;
+    Invoke("FiveCount", 5);
+}
+
+}  // namespace qa

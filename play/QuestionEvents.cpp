@@ -1,0 +1,117 @@
+// The custom-event handler of MainControl: every device acts here on the events of the room's
+// question cycle, on the master's kick and on the master's close.
+
+#include "app/MainControl.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/roomclient/RoomClient.h"
+#include "play/PlayShared.h"
+#include "protocol/RoomProtocol.h"
+#include "rooms/RoomControl.h"
+
+namespace qa {
+
+using namespace protocol;
+
+namespace {
+
+// Kicks and closes count only from the room's current master as the service reports him.
+bool sentByMaster(std::int32_t senderId) {
+    const Room* room = play::currentRoom();
+    return room && room->masterActorId == senderId;
+}
+
+void leaveOnMastersWord(MainControl& main, std::int32_t senderId, const char* logLine, SceneObject& notice) {
+    if (!sentByMaster(senderId)) return;
+    log().info("{}", logLine);
+    main.exitRoom();
+    notice.SetActive(true);
+}
+
+bool ownPlayerIsMaster() {
+    const Room* room = play::currentRoom();
+    return room && room->ownPlayerIsMaster();
+}
+
+void takeQuestionState(MainControl& main, const PropertyMap& eventData) {
+    main.RoomIsAnswering = eventData.getBool(payload::IsAnswering);
+    main.RoomNowQuestion = eventData.getString(payload::NowQuestion);
+    main.NowQuestionIndexInseve = eventData.getString(payload::NowQuestionIndexInseve);
+}
+
+void showQuestion(const MainControl& main, RoomControl& room) {
+    room.EdittorAnswerButton->SetActive(false);
+    room.Question->text = main.RoomNowQuestion;
+    room.AnswerQuestionText->text = main.RoomNowQuestion;
+}
+
+void onAllReady(MainControl& main, RoomControl& room, const PropertyMap& eventData) {
+    log().info("准备好了");
+    takeQuestionState(main, eventData);
+    room.Opening();
+    main.isTimeCount = false;
+    main.FiveCountNow = false;
+    main.ReadyorNot(false, main.SaveAnswer);
+    showQuestion(main, room);
+    room.isReady = false;
+    // Answering ends with the reveal; a player who never finished gets no answer button that
+    // would publish into the waiting state (nor one on top of the master's draw button).
+    room.StartAnswerButton->SetActive(false);
+    if (ownPlayerIsMaster()) room.GetQuestionButton->SetActive(true);
+    room.allInputOrNot(false);
+}
+
+void onBeginAnswer(MainControl& main, RoomControl& room, const PropertyMap& eventData) {
+    log().info("开始回答问题");
+    takeQuestionState(main, eventData);
+    showQuestion(main, room);
+    room.ShowAnswersQuestion->text = main.RoomNowQuestion;
+    room.StartAnswerButton->SetActive(true);
+    room.GetQuestionButton->SetActive(false);
+    room.allInputOrNot(true);
+}
+
+void onSendTitle(MainControl& main, RoomControl& room, const PropertyMap& eventData) {
+    takeQuestionState(main, eventData);
+    showQuestion(main, room);
+    room.AnsweringInput->text.clear();
+    room.StartAnswerButton->SetActive(main.RoomIsAnswering);
+    if (main.RoomIsAnswering) room.GetQuestionButton->SetActive(false);
+}
+
+}  // namespace
+
+void MainControl::OnEvent(std::uint8_t eventId, const PropertyMap& eventData, std::int32_t senderId) {
+    switch (eventId) {
+    case AddNumberEvent:
+        ++nowNumber;
+        Changenumber(nowNumber);
+        break;
+    case KickEvent:
+        leaveOnMastersWord(*this, senderId, "你被踢出房间了", *KickWarning);
+        break;
+    case CloseRoomEvent:
+        leaveOnMastersWord(*this, senderId, "房间关闭", *CloseRoomWarning);
+        break;
+    case AllReadyEvent:
+        onAllReady(*this, play::roomControl(), eventData);
+        break;
+    case BeginAnswerEvent:
+        onBeginAnswer(*this, play::roomControl(), eventData);
+        break;
+    case SendTitleEvent:
+        onSendTitle(*this, play::roomControl(), eventData);
+        break;
+    case SaveNowEvent:
+        play::roomControl().IfNoReadySaveNow();
+        break;
+    default:  // ChangeNumberEvent and unknown codes: nobody acts on them
+        break;
+    }
+}
+
+void RoomControl::IfNoReadySaveNow() {
+    if (!isReady) MainControl::_instance->ReadyorNot(false, AnsweringInput->text);
+}
+
+}  // namespace qa

@@ -1,0 +1,47 @@
+// The reveal on every device (RoomControl): the opening sound and notice, then 1.5 s later
+// the reveal view with one name button per player; a player's answer is read from his
+// published "Answer" at the moment his name is tapped.
+
+#include "app/MainControl.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/roomclient/RoomClient.h"
+#include "play/PlayShared.h"
+#include "protocol/RoomProtocol.h"
+#include "rooms/RoomControl.h"
+
+namespace qa {
+
+void RoomControl::Opening() {
+    log().info("正在打开");
+    open->play();
+    OpeningWarning->SetActive(true);
+    Invoke("AnswerShow", 1.5);
+}
+
+void RoomControl::AnswerShow() {
+    log().info("打开");
+    OpeningWarning->SetActive(false);
+    TimeIsUpWarning->SetActive(false);
+    AnswerNowCanvas->SetActive(false);
+    ChangeAnswers(0);
+    for (auto* button : WhichNameButton) button->SetActive(false);
+    MainControl::_instance->ChangeCardName();
+    ShowAnswerCanvas->SetActive(true);
+    isAnswerSave.assign(WhichName.size(), false);
+}
+
+void RoomControl::ChangeAnswers(std::int32_t peopleIndex) {
+    if (peopleIndex < 0 || peopleIndex >= MainControl::_instance->getPlayerCount()) return;
+    ShowAnswer->text = MainControl::_instance->getAnswerByIndex(peopleIndex);
+    NowShowAnswerIndex = peopleIndex;
+}
+
+std::string MainControl::getAnswerByIndex(std::int32_t index) const {
+    const Room* room = play::currentRoom();
+    if (!room || index < 0 || index >= static_cast<std::int32_t>(room->players.size())) return {};
+    const auto& properties = room->players[index].properties;
+    return properties.getString(protocol::player::name) + " : " + properties.getString(protocol::player::Answer);
+}
+
+}  // namespace qa
