@@ -80,8 +80,8 @@ TEST_F(PrefsCrashTest, KillDuringTheWriteLoopLeavesWholeCommittedFrames) {
         close(pipeFds[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself with " << status;
 
+        auto prefs = Prefs::open(file());  // also creates the file if the writer had not yet
         EXPECT_EQ(RawDb(file()).one("PRAGMA integrity_check"), "ok");
-        auto prefs = Prefs::open(file());
         int frame = prefs->getInt("Frame");
         EXPECT_GE(frame, committed) << "a frame reported as committed was lost";
         for (int i = 0; i < intKeys; ++i) ASSERT_EQ(prefs->getInt(intKey(i)), frame) << intKey(i);
