@@ -32,9 +32,6 @@ void RoomControl::resolvePlayFields() {
     ShowAnswerCanvas = &screen.require("ShowAnswerCanvas");
     ShowAnswersQuestion = &screen.require("ShowAnswerCanvas/ShowAnswersQuestion").requireLabel();
     ShowAnswer = &screen.require("ShowAnswerCanvas/ShowAnswer").requireLabel();
-    invokable("nowShowTimesUp", [this] { nowShowTimesUp(); });
-    invokable("showNow", [this] { showNow(); });
-    invokable("AnswerShow", [this] { AnswerShow(); });
 }
 
 }  // namespace qa

@@ -1,13 +1,9 @@
 #pragma once
 // What the play operations share: the two controllers of this device, the room the player is
-// in, the question-state payload, and room-service calls whose failure is logged and survived.
-// Main thread of the device.
+// in and the question-state payload. Main thread of the device.
 
-#include "platform/core/RoomServiceError.h"
-#include "platform/core/Task.h"
 #include "platform/roomclient/PropertyMap.h"
 
-#include <coroutine>
 #include <memory>
 #include <string>
 
@@ -31,27 +27,6 @@ const Room* currentRoom();
 
 // "IsAnswering", "NowQuestion", "NowQuestionIndexInseve", in this order.
 PropertyMap questionState(bool isAnswering, const std::string& question, const std::string& key);
-
-// Awaits one room-service operation; a room-service error is logged "{0}, {1}" and the
-// awaiting operation goes on. Any other failure still ends it.
-class Logged {
-public:
-    explicit Logged(CallbackAwaitable<Done> operation) : operation_(std::move(operation)) {}
-    bool await_ready() const noexcept { return false; }
-    bool await_suspend(std::coroutine_handle<> h) { return operation_.await_suspend(h); }
-    void await_resume() {
-        try {
-            operation_.await_resume();
-        } catch (const RoomServiceError& error) {
-            logServiceError(error);
-        }
-    }
-
-private:
-    CallbackAwaitable<Done> operation_;
-};
-
-inline Logged logged(CallbackAwaitable<Done> operation) { return Logged(std::move(operation)); }
 
 }  // namespace play
 }  // namespace qa

@@ -3,6 +3,7 @@
 // but what they show; every refresh rewrites them from the players' published properties.
 
 #include "app/MainControl.h"
+#include "app/ServiceCall.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
@@ -39,7 +40,7 @@ Task MainControl::SetCharacter() {
                         {player::ready, false},
                         {player::Answer, std::string()},
                         {player::url, Device::current().prefs().getString("Avatar")}};
-    co_await play::logged(c->setPlayerProperties(std::move(profile)));
+    co_await logged(c->setPlayerProperties(std::move(profile)));
     const Room* room = c->currentRoom();
     auto count = room ? static_cast<std::int32_t>(room->players.size()) : 0;
     ChangeCard();

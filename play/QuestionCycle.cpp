@@ -1,6 +1,7 @@
 // The question cycle's senders and the master's readiness checks (MainControl).
 
 #include "app/MainControl.h"
+#include "app/ServiceCall.h"
 #include "platform/core/Log.h"
 #include "platform/roomclient/RoomClient.h"
 #include "play/PlayShared.h"
@@ -9,7 +10,6 @@
 namespace qa {
 
 using namespace protocol;
-using play::logged;
 
 namespace {
 
