@@ -5,10 +5,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,8 +46,16 @@ int main() {
         auto prefs = qa::Prefs::open(file);
         auto [buffered, committed] = frame(*prefs, text);
         std::printf("%d text writes, new keys:      buffer %.1f ms, commitFrame %.1f ms\n", writes, buffered, committed);
-        auto [buffered2, committed2] = frame(*prefs, text + " edited");
-        std::printf("%d text writes, existing keys: buffer %.1f ms, commitFrame %.1f ms\n", writes, buffered2, committed2);
+        std::vector<double> commits;
+        for (int round = 0; round < 5; ++round) {
+            auto [rebuffered, recommitted] = frame(*prefs, text + " edit " + std::to_string(round));
+            std::printf("%d text writes, existing keys: buffer %.1f ms, commitFrame %.1f ms\n", writes, rebuffered,
+                        recommitted);
+            commits.push_back(recommitted);
+        }
+        std::sort(commits.begin(), commits.end());
+        std::printf("commitFrame of %d existing keys: best %.1f ms, median %.1f ms\n", writes, commits.front(),
+                    commits[commits.size() / 2]);
     }
     auto start = Clock::now();
     auto prefs = qa::Prefs::open(file);
