@@ -24,7 +24,7 @@ bool dialogName(std::string_view name) {
 }
 
 bool reachableButton(const Placement& placement, SceneObject* candidate) {
-    if (!candidate || !candidate->button || !candidate->button->interactable || !candidate->interactable()) return false;
+    if (!candidate || !candidate->button || !acceptsTaps(*candidate)) return false;
     auto* placed = placement.find(candidate);
     if (!placed) return false;
     Point centre{placed->box.x + placed->box.w / 2, placed->box.y + placed->box.h / 2};
@@ -34,6 +34,8 @@ bool reachableButton(const Placement& placement, SceneObject* candidate) {
 }  // namespace
 
 bool hasControl(const SceneObject& o) { return o.button || o.toggle || o.dropdown || o.input; }
+
+bool acceptsTaps(const SceneObject& o) { return o.interactable() && !(o.button && !o.button->interactable); }
 
 SceneObject* tapTarget(const Placement& placement, Point p) {
     auto& objects = placement.objects();

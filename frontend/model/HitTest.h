@@ -15,6 +15,9 @@ namespace qa::frontend {
 // An object with a button, toggle, drop-down or input field.
 bool hasControl(const SceneObject& object);
 
+// Whether a tap on this control would act: it is interactable and not a disabled button.
+bool acceptsTaps(const SceneObject& control);
+
 // The control a tap at `p` reaches, or nullptr when it reaches none. The control may still
 // refuse the tap (a disabled button, a group that forbids taps): the caller checks.
 SceneObject* tapTarget(const Placement& placement, Point p);

@@ -2,6 +2,7 @@
 
 #include "frontend/model/HitTest.h"
 #include "platform/core/Log.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Utf8.h"
 
@@ -41,7 +42,7 @@ std::string forField(std::string_view text, bool multiline) {
 
 const Placement& Interaction::placement() {
     if (dirty_) {
-        placement_.rebuild(root_);
+        placement_.rebuild(scene_.root());
         dirty_ = false;
     }
     return placement_;
@@ -139,7 +140,7 @@ void Interaction::activate(SceneObject& control) {
     if (!control.interactable()) return;
     dirty_ = true;
     if (control.button) {
-        if (control.button->interactable) guarded(control, [&] { control.button->binding(); });
+        if (acceptsTaps(control)) guarded(control, [&] { control.button->binding(); });
     } else if (control.toggle) {
         auto& toggle = *control.toggle;
         guarded(control, [&] { toggle.set(!toggle.group.empty() || !toggle.isOn()); });

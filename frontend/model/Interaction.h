@@ -18,11 +18,15 @@
 #include <string>
 #include <string_view>
 
+namespace qa {
+class Scene;
+}
+
 namespace qa::frontend {
 
 class Interaction {
 public:
-    explicit Interaction(SceneObject& root) : root_(root) {}
+    explicit Interaction(Scene& scene) : scene_(scene) {}
 
     // The placement as of now, rebuilt if an action may have changed the tree since.
     const Placement& placement();
@@ -63,7 +67,7 @@ private:
     void scroll(SceneObject& layoutObject, float by);
     bool stillThere(const SceneObject* object);
 
-    SceneObject& root_;
+    Scene& scene_;
     Placement placement_;
     bool dirty_ = true;
 

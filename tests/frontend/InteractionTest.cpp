@@ -27,7 +27,7 @@ const char* kControls = R"({"name": "Menu", "rect": [0, 0, 1280, 720], "children
 
 TEST(Interaction, TapsRunTheControlsOperationsOnlyWhereTheyAreAllowed) {
     SceneFixture f(kControls);
-    Interaction ui(f.scene.root());
+    Interaction ui(f.scene);
     tap(ui, {50, 25});
     tap(ui, {150, 25});
     tap(ui, {250, 25});
@@ -48,7 +48,7 @@ TEST(Interaction, TapsRunTheControlsOperationsOnlyWhereTheyAreAllowed) {
 
 TEST(Interaction, TogglesFlipAloneAndKeepOneOnInAGroup) {
     SceneFixture f(kControls);
-    Interaction ui(f.scene.root());
+    Interaction ui(f.scene);
     auto on = [&](const char* path) { return f.at(path).toggle->isOn(); };
     tap(ui, {50, 125});
     EXPECT_TRUE(on("Menu/Sound"));
@@ -64,7 +64,7 @@ TEST(Interaction, TogglesFlipAloneAndKeepOneOnInAGroup) {
 
 TEST(Interaction, DropDownListChoosesAndOtherwiseOnlyCloses) {
     SceneFixture f(kControls);
-    Interaction ui(f.scene.root());
+    Interaction ui(f.scene);
     auto& kind = *f.at("Menu/Kind").dropdown;
     tap(ui, {100, 225});
     ASSERT_EQ(ui.openDropdown(), &f.at("Menu/Kind"));
@@ -94,7 +94,7 @@ TEST(Interaction, DropDownListChoosesAndOtherwiseOnlyCloses) {
 
 TEST(Interaction, DraggingAListScrollsItInsteadOfTapping) {
     SceneFixture f(kControls);
-    Interaction ui(f.scene.root());
+    Interaction ui(f.scene);
     auto& layout = *f.at("Menu/List").layout;
     ui.pointerDown({1100, 450});
     ui.pointerMove({1100, 420});
@@ -112,7 +112,7 @@ TEST(Interaction, DraggingAListScrollsItInsteadOfTapping) {
 
 TEST(Interaction, TypingHoldsTheLimitAndEditsWholeCharacters) {
     SceneFixture f(kControls);
-    Interaction ui(f.scene.root());
+    Interaction ui(f.scene);
     auto& name = *f.at("Menu/Name").input;
     auto& story = *f.at("Menu/Story").input;
 
@@ -150,7 +150,7 @@ TEST(Interaction, TypingHoldsTheLimitAndEditsWholeCharacters) {
 
 TEST(Interaction, FocusAndPressEndWhenTheirObjectIsHidden) {
     SceneFixture f(kControls);
-    Interaction ui(f.scene.root());
+    Interaction ui(f.scene);
     tap(ui, {700, 25});
     ui.pointerDown({50, 25});
     f.at("Menu").SetActive(false);
@@ -213,7 +213,7 @@ TEST(Interaction, EscapeTapsTheCloseControlOfTheTopDialog) {
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.line) + ": " + c.reason);
         SceneFixture f(c.scene);
-        Interaction ui(f.scene.root());
+        Interaction ui(f.scene);
         EXPECT_EQ(ui.escape(), !c.expected.empty());
         EXPECT_EQ(f.calls, c.expected);
     }

@@ -1,0 +1,81 @@
+#pragma once
+// Draws one frame of the scene: every placed object in tree order (images as pictures or
+// rounded panels with soft shadows, labels wrapped in their rect, and the look of input
+// fields, toggles and drop-downs), then the open drop-down list over everything. Reference
+// units become pixels through the letterbox; text is rendered at the pixel size it is shown
+// at, so it stays sharp in any window size.
+//
+// An input field or drop-down that also carries a label uses that label as the style of its
+// own text (size, colour, alignment) instead of drawing it; a toggle draws its indicator at
+// its left and its own label, if any, beside it. Main thread; owns the text and picture caches.
+
+#include "frontend/draw/Painter.h"
+#include "frontend/draw/PictureTextures.h"
+#include "frontend/draw/TextRenderer.h"
+#include "frontend/model/Interaction.h"
+#include "frontend/model/Letterbox.h"
+#include "platform/core/Components.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace qa::frontend {
+
+class SceneRenderer {
+public:
+    explicit SceneRenderer(SDL_Renderer* renderer);
+
+    void draw(Interaction& ui, const Letterbox& view, std::uint32_t millis);
+    // Where the focused field's text ends, in pixels, for the input method's candidate window.
+    const Box& caretBox() const { return caret_; }
+
+private:
+    struct TextStyle {
+        float size;
+        Color color;
+        Align align;
+        bool bold;
+        bool wrap = true;
+    };
+    struct Visit {
+        const Placed& placed;
+        Box box;     // pixels
+        float alpha;
+    };
+
+    void drawObject(Interaction& ui, const Placed& placed);
+    void drawImage(Interaction& ui, const Visit& v);
+    void drawText(const std::string& text, const Box& box, const TextStyle& style, float alpha);
+    void drawInput(Interaction& ui, const Visit& v);
+    // What an input field shows: its text and the input method's unfinished composition, or
+    // its placeholder when both are empty.
+    struct FieldText {
+        const std::string& text;
+        const std::string& composing;
+        bool placeholder;
+        bool focused;
+    };
+    void drawInputLine(const FieldText& field, const Box& inner, const TextStyle& style, float alpha);
+    void drawInputLines(const FieldText& field, const Box& inner, const TextStyle& style, float alpha);
+    void drawComposition(const std::string& composing, float x, float y, const TextStyle& style, float alpha);
+    void drawCaret(float x, float y, int height);
+    void drawToggle(const Visit& v);
+    void drawDropdown(Interaction& ui, const Visit& v);
+    void drawOpenList(Interaction& ui);
+    void drawFieldBox(const Box& box, bool focused, float alpha);
+
+    TextStyle fieldStyle(const SceneObject& object, float height) const;
+    int pixels(float referenceSize) const;
+    float px(float reference) const { return reference * view_.scale; }
+    Box clipOf(const Placed& placed) const;
+
+    Painter painter_;
+    TextRenderer text_;
+    PictureTextures pictures_;
+    Letterbox view_;
+    std::uint32_t millis_ = 0;
+    Box caret_;
+};
+
+}  // namespace qa::frontend

@@ -1,0 +1,17 @@
+#pragma once
+// The game's own pictures and sounds, drawn and synthesised from code so that they can be
+// made again and changed in one place.
+
+#include <filesystem>
+
+namespace qa::tools {
+
+// pictures/avatar/00.png .. 11.png, 256x256: 00 a neutral stand-by silhouette, the others
+// friendly animal faces, each on its own colour.
+bool makeAvatars(const std::filesystem::path& pictures);
+// pictures/ui/: crown, card, background, ready.
+bool makeUiPictures(const std::filesystem::path& pictures);
+// sounds/open.wav (a bright reveal chime) and sounds/warning.wav (a two-tone alert).
+bool makeSounds(const std::filesystem::path& sounds);
+
+}  // namespace qa::tools

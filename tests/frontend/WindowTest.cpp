@@ -1,0 +1,194 @@
+// The real window on a virtual display: the fixture scenes are drawn, saved as PNG and read
+// back, and SDL events pushed into the window reach the same operations a tap does.
+#include "frontend/Window.h"
+#include "frontend/draw/Palette.h"
+#include "frontend/testing/VirtualDisplay.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/device/Device.h"
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace qa::frontend::test {
+namespace {
+
+const std::filesystem::path kAssets = QA_ASSETS_DIR;
+const std::filesystem::path kFixtures = QA_FIXTURES_DIR;
+const std::filesystem::path kOutput = QA_OUTPUT_DIR;
+
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        display_ = VirtualDisplay::start(whyNot_, 1920, 1080);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    static void TearDownTestSuite() { display_.reset(); }
+    void SetUp() override {
+        if (!display_) GTEST_SKIP() << "no virtual display: " << whyNot_;
+    }
+
+    static inline std::unique_ptr<VirtualDisplay> display_;
+    static inline std::string whyNot_;
+};
+
+// A device with one fixture scene whose buttons write down their argument.
+struct Game {
+    std::vector<int> taps;
+    Registry registry;
+    PictureCatalog pictures{kAssets / "pictures"};
+    Device device;
+
+    explicit Game(const std::string& fixture)
+        : device(DeviceOptions{kOutput / ("window-" + fixture), DeviceClock::Mode::Wall, 7, true, fixture}) {
+        registry.operationWithInt("Fixture.Tap", [this](int n) { taps.push_back(n); });
+        loadScene(device.scene(), SceneSources{{kFixtures / (fixture + ".json")}, &registry, &pictures});
+        device.start();
+    }
+    bool errorsLogged() {
+        for (auto& line : device.capturedLog().lines())
+            if (line.level >= spdlog::level::err) return true;
+        return false;
+    }
+};
+
+WindowOptions options(int width = 1280, int height = 720) {
+    WindowOptions o;
+    o.width = width;
+    o.height = height;
+    o.soundFolder = kAssets / "sounds";
+    o.vsync = false;
+    return o;
+}
+
+struct Png {
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface{nullptr, SDL_FreeSurface};
+
+    explicit Png(const std::filesystem::path& file) {
+        SDL_Surface* loaded = IMG_Load(file.c_str());
+        if (!loaded) return;
+        surface.reset(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
+        SDL_FreeSurface(loaded);
+    }
+    SDL_Color at(int x, int y) const {
+        auto* p = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
+        return SDL_Color{p[0], p[1], p[2], p[3]};
+    }
+    std::size_t colours() const {
+        std::set<std::uint32_t> seen;
+        for (int y = 0; y < surface->h; y += 2)
+            for (int x = 0; x < surface->w; x += 2) {
+                auto c = at(x, y);
+                seen.insert(static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b));
+            }
+        return seen.size();
+    }
+};
+
+::testing::AssertionResult near(SDL_Color got, SDL_Color want, int tolerance = 6) {
+    auto off = [&](std::uint8_t a, std::uint8_t b) { return std::abs(int(a) - int(b)) > tolerance; };
+    if (off(got.r, want.r) || off(got.g, want.g) || off(got.b, want.b))
+        return ::testing::AssertionFailure() << "got " << int(got.r) << "," << int(got.g) << "," << int(got.b) << " want "
+                                             << int(want.r) << "," << int(want.g) << "," << int(want.b);
+    return ::testing::AssertionSuccess();
+}
+
+void push(SDL_Event event) { SDL_PushEvent(&event); }
+
+void click(int x, int y) {
+    SDL_Event e{};
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    e.type = SDL_MOUSEBUTTONDOWN;
+    push(e);
+    e.type = SDL_MOUSEBUTTONUP;
+    push(e);
+}
+
+TEST_F(WindowTest, DrawsTheRoomIntoAScreenshot) {
+    Game game("room");
+    Window window(game.device, options());
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(window.step());
+    auto file = kOutput / "frontend-room.png";
+    std::filesystem::remove(file);
+    ASSERT_TRUE(window.screenshot(file));
+
+    Png png(file);
+    ASSERT_TRUE(png.surface);
+    EXPECT_EQ(png.surface->w, 1280);
+    EXPECT_EQ(png.surface->h, 720);
+    EXPECT_GT(png.colours(), 1000u) << "a room with six avatars is anything but uniform";
+    EXPECT_TRUE(near(png.at(1000, 24), palette::white)) << "inside the white header";
+    EXPECT_TRUE(near(png.at(1170, 30), palette::coral)) << "the back button";
+    EXPECT_FALSE(game.errorsLogged());
+}
+
+TEST_F(WindowTest, LetterboxesAWideWindowAndRoutesItsEvents) {
+    Game game("dialog");
+    Window window(game.device, options(1600, 720));  // bars of 160 on each side
+    ASSERT_TRUE(window.step());
+    auto& name = *game.device.scene().require("CreateRoomCanvas/CreatePanel/NameInput").input;
+
+    click(160 + 710, 184);  // the room name field
+    ASSERT_TRUE(window.step());
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "派对之夜");
+    push(text);
+    SDL_Event editing{};
+    editing.type = SDL_TEXTEDITING;
+    std::snprintf(editing.edit.text, sizeof editing.edit.text, "%s", "ni hao");
+    push(editing);
+    ASSERT_TRUE(window.step());
+    EXPECT_EQ(name.text, "派对之夜");
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    auto typing = kOutput / "frontend-dialog.png";
+    ASSERT_TRUE(window.screenshot(typing));
+
+    click(160 + 770, 600);  // create
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    push(escape);  // the panel's CloseButton
+    ASSERT_TRUE(window.step());
+    EXPECT_EQ(game.taps, (std::vector<int>{4, 3}));
+    EXPECT_FALSE(SDL_IsTextInputActive());
+
+    click(160 + 590, 484);  // the drop-down opens its list
+    ASSERT_TRUE(window.step());
+    ASSERT_TRUE(window.interaction().openList());
+    auto list = window.interaction().openList()->panel;
+    auto open = kOutput / "frontend-dialog-list.png";
+    ASSERT_TRUE(window.screenshot(open));
+
+    Png png(open);
+    ASSERT_TRUE(png.surface);
+    EXPECT_EQ(png.surface->w, 1600);
+    EXPECT_TRUE(near(png.at(40, 360), palette::bars)) << "left bar";
+    EXPECT_TRUE(near(png.at(1580, 360), palette::bars)) << "right bar";
+    EXPECT_TRUE(near(png.at(160 + static_cast<int>(list.right()) - 6, static_cast<int>(list.y + list.h / 2)), palette::white))
+        << "the open list is drawn over the panel";
+    EXPECT_FALSE(game.errorsLogged());
+}
+
+TEST_F(WindowTest, ScreenshotOptionSavesAfterTheGivenFramesAndEndsTheLoop) {
+    Game game("gallery");
+    auto file = kOutput / "frontend-gallery.png";
+    std::filesystem::remove(file);
+    auto o = options();
+    o.screenshotPath = file;
+    o.screenshotAfterFrames = 3;
+    Window window(game.device, o);
+    EXPECT_EQ(window.run(), 0);
+    EXPECT_EQ(game.device.frames(), 3u);
+    Png png(file);
+    ASSERT_TRUE(png.surface);
+    EXPECT_GT(png.colours(), 1000u);
+    EXPECT_FALSE(game.errorsLogged()) << "every built-in picture decodes";
+}
+
+}  // namespace
+}  // namespace qa::frontend::test
