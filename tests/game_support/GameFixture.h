@@ -1,65 +1,133 @@
 #pragma once
 // The shared fixture of the game tests: a room server inside the test process on
-// 127.0.0.1:<ephemeral port>, and game devices that each run on their own thread
-// (DeviceThread) with their own temporary data folder, a manual clock, a seeded random source
-// and their log captured. A device is set up exactly as qagame sets one up (setupGameDevice
-// with the shipped scenes), pointed at the test's server. Tests act on a device only through
-// the headless driver, as a player would, and wait only in bounded loops.
+// 127.0.0.1:<ephemeral port> with a manual clock for its TTLs, and game devices that each run
+// on their own thread (DeviceThread) with their own temporary data folder, a manual device
+// clock, a seeded random source and their log captured. A device is set up exactly as qagame
+// sets one up (setupGameDevice with the shipped scenes), pointed at the test's server. Tests
+// act on a device only through `call`, with the headless driver, as a player would; every
+// wait is a bounded loop.
 
+#include "app/MainControl.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/device/DeviceThread.h"
+#include "platform/settings/Settings.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+namespace qa::roomd {
+class Server;
+class ManualClock;
+}  // namespace qa::roomd
+
 namespace qa::testing {
 
+class LinkCutter;
+
 struct GameDeviceOptions {
-    bool consentGiven = true;          // "Private" = 1 stored before start, so start-up runs at once
-    std::uint64_t seed = 1;            // random source: user ids and question draws
-    std::string dataDir;               // empty: a fresh temporary folder; reuse one for a second launch
+    bool consentGiven = true;  // "Private" = 1 stored before start, so start-up runs at once
+    std::uint64_t seed = 1;    // the device's random source: user ids and question draws
+    bool cuttable = false;     // connect through a relay the test can cut (cutConnection)
+    std::function<void(Settings&)> adjust = nullptr;  // changes to the settings the device starts with
 };
 
 // One game device: its thread, its data folder and its captured log.
 class GameDevice {
 public:
-    DeviceThread& thread();
-    template <typename F>
-    auto call(F&& f) { return thread().call(std::forward<F>(f)); }
+    GameDevice(std::filesystem::path dataDir, GameDeviceOptions options);
+    ~GameDevice();
 
-    const std::filesystem::path& dataDir() const;
-    std::size_t logCount(const std::string& text);   // lines with exactly this text
-    std::vector<CapturedLog::Line> log();
+    template <typename F>
+    auto call(F&& f) {
+        return thread_->call(std::forward<F>(f));
+    }
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+    const GameDeviceOptions& options() const { return options_; }
+
+    std::size_t logCount(const std::string& text) const;  // lines with exactly this text
+    std::vector<CapturedLog::Line> log() const;
+    std::vector<std::string> browserOpened() const;       // addresses handed to the browser
+
+private:
+    friend class GameFixture;
+    void launch(const Settings& settings);
+
+    std::filesystem::path dataDir_;
+    GameDeviceOptions options_;
+    std::unique_ptr<DeviceThread> thread_;
+    CapturedLog* log_ = nullptr;  // the current launch's
+    mutable std::mutex browserMutex_;
+    std::vector<std::string> browserOpened_;
+    std::unique_ptr<LinkCutter> link_;
 };
 
 class GameFixture : public ::testing::Test {
 protected:
+    GameFixture();
+    ~GameFixture() override;
+
     // Starts the room server on loopback when the first device is made.
     GameDevice& addDevice(GameDeviceOptions options = {});
-    // The server's address as the devices' settings give it ("ws://127.0.0.1:<port>/").
-    std::string serverAddress() const;
+    // Quits the device as the player would and starts it again on the same data folder.
+    void relaunch(GameDevice& device);
+    // Drops the device's sockets without a close frame, as a lost network does; the relay
+    // lets later connections through again.
+    void cutConnection(GameDevice& device);
+    // Moves the server's clock and runs its TTL checks.
+    void advanceServerClock(std::chrono::seconds by);
+    // Stops the server: every member is told he is removed, then every connection closes.
+    void stopServer();
 
-    // Stops the devices and the server; later devices start a new server.
-    void TearDown() override;
+    std::uint16_t serverPort();
+
+private:
+    Settings settingsFor(GameDevice& device);
+
+    std::filesystem::path root_;
+    std::shared_ptr<roomd::ManualClock> serverClock_;
+    std::unique_ptr<roomd::Server> server_;
+    std::uint16_t port_ = 0;
+    std::vector<std::unique_ptr<GameDevice>> devices_;
 };
 
-// Bounded waits: run the device's frames until the condition holds or `limit` of real time
-// has passed; false then. The condition runs on the device's thread.
-bool waitFor(GameDevice& device, const std::function<bool(Driver&)>& condition, Seconds limit = Seconds(5));
-bool waitShown(GameDevice& device, const std::string& path, Seconds limit = Seconds(5));
-bool waitLabel(GameDevice& device, const std::string& path, const std::string& text, Seconds limit = Seconds(5));
-bool waitLog(GameDevice& device, const std::string& text, Seconds limit = Seconds(5));
+// Bounded waits: the condition runs on the device's thread between frames, again and again,
+// until it holds or `limit` of real time has passed; false then.
+bool waitFor(GameDevice& device, const std::function<bool(Driver&)>& condition,
+             Seconds limit = Seconds(10));
+bool waitShown(GameDevice& device, const std::string& path, Seconds limit = Seconds(10));
+bool waitLabel(GameDevice& device, const std::string& path, const std::string& text, Seconds limit = Seconds(10));
+bool waitLog(GameDevice& device, const std::string& text, std::size_t times = 1, Seconds limit = Seconds(10));
+// The device has connected to the room service.
+bool waitConnected(GameDevice& device, Seconds limit = Seconds(10));
 
-// Player steps used by many tests: create a room from the start screen through the create
-// dialog, or join one by name through the enter dialog, and wait for the room screen.
-void createRoom(GameDevice& device, const std::string& name, int sizeOption = 0, bool couple = false);
+// Player steps used by many tests, through the dialogs as a player would; each waits for the
+// room screen and fails the test when it does not come.
+struct RoomChoice {
+    std::string name = "";
+    bool couple = false;
+    int sizeOption = 0;  // 0..3 give 3..6 players
+    std::array<bool, 4> banks{true, false, false, false};  // personal, couple, marriage, party
+    bool randomEntry = true;
+};
+void createRoom(GameDevice& device, const RoomChoice& room);
 void joinRoomByName(GameDevice& device, const std::string& name);
+// The number of room members the device's room mirror holds.
+int memberCount(GameDevice& device);
+
+// Reads the device's central controller on its thread, for what no label shows (randId, flags).
+template <typename F>
+auto onMain(GameDevice& device, F&& read) {
+    return device.call([&](Driver&) { return read(*MainControl::_instance); });
+}
 
 }  // namespace qa::testing

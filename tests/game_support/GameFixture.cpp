@@ -1,0 +1,175 @@
+#include "tests/game_support/GameFixture.h"
+
+#include "app/GameSetup.h"
+#include "app/MainControl.h"
+#include "platform/device/Device.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/roomclient/RoomClient.h"
+#include "roomservice/Server.h"
+#include "tests/game_support/LinkCutter.h"
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace qa::testing {
+
+namespace {
+std::filesystem::path freshRoot() {
+    static std::atomic<int> counter{0};
+    std::random_device entropy;
+    auto root = std::filesystem::temp_directory_path() /
+                ("qagame-test-" + std::to_string(entropy()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(root);
+    return root;
+}
+}  // namespace
+
+GameDevice::GameDevice(std::filesystem::path dataDir, GameDeviceOptions options)
+    : dataDir_(std::move(dataDir)), options_(std::move(options)) {}
+
+GameDevice::~GameDevice() = default;
+
+void GameDevice::launch(const Settings& settings) {
+    log_ = nullptr;
+    thread_.reset();  // a running device quits first, as the player would
+    DeviceOptions device{dataDir_, DeviceClock::Mode::Manual, options_.seed, false, dataDir_.filename().string()};
+    GameDeviceParts parts{std::filesystem::path(QA_SOURCE_ASSETS), [this](std::string_view address) {
+                              std::lock_guard lock(browserMutex_);
+                              browserOpened_.emplace_back(address);
+                              return BrowserOpen{true, {}};
+                          }};
+    bool consent = options_.consentGiven;
+    thread_ = std::make_unique<DeviceThread>(device, [settings, parts, consent](Device& d) {
+        if (consent) d.prefs().setInt("Private", 1);
+        setupGameDevice(d, settings, parts);
+    });
+    log_ = thread_->call([](Driver&) { return &Device::current().capturedLog(); });
+}
+
+std::size_t GameDevice::logCount(const std::string& text) const { return log_->count(text); }
+
+std::vector<CapturedLog::Line> GameDevice::log() const { return log_->lines(); }
+
+std::vector<std::string> GameDevice::browserOpened() const {
+    std::lock_guard lock(browserMutex_);
+    return browserOpened_;
+}
+
+GameFixture::GameFixture() : root_(freshRoot()), serverClock_(std::make_shared<roomd::ManualClock>()) {}
+
+GameFixture::~GameFixture() {
+    devices_.clear();  // the devices quit before the server goes
+    if (server_) server_->stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+std::uint16_t GameFixture::serverPort() {
+    if (!server_) {
+        roomd::Settings settings;
+        Settings game;
+        settings.appId = game.appId;
+        settings.appKey = game.appKey;
+        server_ = std::make_unique<roomd::Server>(settings, serverClock_);
+        port_ = server_->start("127.0.0.1:0");
+    }
+    return port_;
+}
+
+Settings GameFixture::settingsFor(GameDevice& device) {
+    Settings settings;
+    settings.dataDir = device.dataDir();
+    auto port = device.link_ ? device.link_->port() : serverPort();
+    settings.server = "ws://127.0.0.1:" + std::to_string(port);
+    settings.headless = true;
+    settings.clock = ClockMode::manual;
+    settings.seed = device.options().seed;
+    if (device.options().adjust) device.options().adjust(settings);
+    return settings;
+}
+
+GameDevice& GameFixture::addDevice(GameDeviceOptions options) {
+    auto dataDir = root_ / ("device" + std::to_string(devices_.size() + 1));
+    devices_.push_back(std::make_unique<GameDevice>(dataDir, std::move(options)));
+    auto& device = *devices_.back();
+    if (device.options().cuttable) device.link_ = std::make_unique<LinkCutter>(serverPort());
+    device.launch(settingsFor(device));
+    return device;
+}
+
+void GameFixture::relaunch(GameDevice& device) { device.launch(settingsFor(device)); }
+
+void GameFixture::cutConnection(GameDevice& device) {
+    ASSERT_TRUE(device.link_) << "the device was not made cuttable";
+    device.link_->cut();
+}
+
+void GameFixture::advanceServerClock(std::chrono::seconds by) {
+    serverClock_->advance(by);
+    server_->sweep();
+}
+
+void GameFixture::stopServer() { server_->stop(); }
+
+bool waitFor(GameDevice& device, const std::function<bool(Driver&)>& condition, Seconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(limit);
+    while (true) {
+        if (device.call([&](Driver& d) { return condition(d); })) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool waitShown(GameDevice& device, const std::string& path, Seconds limit) {
+    return waitFor(device, [&](Driver& d) { return d.shown(path); }, limit);
+}
+
+bool waitLabel(GameDevice& device, const std::string& path, const std::string& text, Seconds limit) {
+    return waitFor(device, [&](Driver& d) { return d.label(path) == text; }, limit);
+}
+
+bool waitLog(GameDevice& device, const std::string& text, std::size_t times, Seconds limit) {
+    return waitFor(device, [&](Driver&) { return device.logCount(text) >= times; }, limit);
+}
+
+bool waitConnected(GameDevice& device, Seconds limit) {
+    return waitFor(device, [](Driver&) { return MainControl::_instance->isConnection; }, limit);
+}
+
+void createRoom(GameDevice& device, const RoomChoice& room) {
+    ASSERT_TRUE(waitConnected(device));
+    device.call([&](Driver& d) {
+        d.tap("StartCanvas/CreateRoomButton");
+        d.type("CreatRoomCanvas/RoomNameInputfield", room.name);
+        d.toggle("CreatRoomCanvas/CoupleRoom", room.couple);
+        d.choose("CreatRoomCanvas/PartyNumber", room.sizeOption);
+        const char* banks[] = {"PersonalBank", "CoupleBank", "MarryBank", "PartyBank"};
+        for (std::size_t i = 0; i < 4; ++i)
+            d.toggle(std::string("CreatRoomCanvas/QuestionBankToggles/") + banks[i], room.banks[i]);
+        d.toggle("CreatRoomCanvas/RandomEntry", room.randomEntry);
+        d.tap("CreatRoomCanvas/ConfirmButton");
+    });
+    ASSERT_TRUE(waitShown(device, "RoomCanvas")) << "no room screen after creating " << room.name;
+}
+
+void joinRoomByName(GameDevice& device, const std::string& name) {
+    ASSERT_TRUE(waitConnected(device));
+    device.call([&](Driver& d) {
+        d.tap("StartCanvas/EnterRoomButton");
+        d.tap("EnterRoomCanvas/SearchEnter");
+        d.type("EnterRoomCanvas/RoomName", name);
+        d.tap("EnterRoomCanvas/ConfirmButton");
+    });
+    ASSERT_TRUE(waitShown(device, "RoomCanvas")) << "no room screen after joining " << name;
+}
+
+int memberCount(GameDevice& device) {
+    return device.call([](Driver&) {
+        const Room* room = MainControl::_instance->client ? MainControl::_instance->client->currentRoom() : nullptr;
+        return room ? static_cast<int>(room->players.size()) : 0;
+    });
+}
+
+}  // namespace qa::testing
