@@ -1,0 +1,95 @@
+// qagame: reads the settings, starts the embedded room server when nobody serves the
+// configured loopback address, sets up the device and runs it in a window or headless.
+
+#include "app/EmbeddedServer.h"
+#include "app/GameSetup.h"
+#include "frontend/Window.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/device/Device.h"
+#include "platform/device/StdioControl.h"
+#include "platform/settings/Settings.h"
+#include "questions/Rows.h"
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+qa::DeviceOptions deviceOptions(const qa::Settings& settings) {
+    qa::DeviceOptions options;
+    options.dataDir = settings.dataDir;
+    options.clock = settings.clock == qa::ClockMode::manual ? qa::DeviceClock::Mode::Manual : qa::DeviceClock::Mode::Wall;
+    options.seed = settings.seed;
+    options.logToStderr = true;
+    options.name = "qagame";
+    return options;
+}
+
+// Without a window the loop paces itself at the window's 60 frames per second.
+void runHeadless(qa::Device& device, qa::StdioControl* control) {
+    using clock = std::chrono::steady_clock;
+    constexpr auto frame = std::chrono::microseconds(16667);
+    auto next = clock::now();
+    while (!device.quitRequested()) {
+        if (control) control->pump();
+        device.frame();
+        next += frame;
+        auto now = clock::now();
+        if (next > now)
+            std::this_thread::sleep_until(next);
+        else
+            next = now;
+    }
+}
+
+int play(const qa::Settings& settings) {
+    spdlog::set_level(spdlog::level::from_str(settings.logLevel));
+    // Declared before the device so that it is stopped after the device's connection is gone.
+    auto embedded = qa::startEmbeddedServerIfAbsent({settings.server, settings.appId, settings.appKey});
+    qa::Device device(deviceOptions(settings));
+    qa::log().set_level(spdlog::level::from_str(settings.logLevel));
+    qa::log().info("starting: {}", settings.describe());
+    auto assets = qa::defaultAssetsFolder();
+    try {
+        qa::setupGameDevice(device, settings, qa::GameDeviceParts{assets, {}});
+    } catch (const qa::SceneError& e) {
+        std::cerr << "qagame: the scene cannot be loaded: " << e.what() << '\n';
+        return 1;
+    }
+    if (settings.headless) {
+        std::unique_ptr<qa::StdioControl> control;
+        if (settings.control == qa::ControlMode::stdio) control = std::make_unique<qa::StdioControl>(device, std::cin, std::cout);
+        runHeadless(device, control.get());
+    } else {
+        qa::frontend::WindowOptions options;
+        options.width = settings.windowWidth;
+        options.height = settings.windowHeight;
+        options.title = "问答派对";
+        options.soundFolder = assets / "sounds";
+        if (settings.screenshot) options.screenshotPath = *settings.screenshot;
+        qa::frontend::Window window(device, options);
+        if (int code = window.run(); code != 0) return code;
+    }
+    device.shutdown();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto loaded = qa::loadSettings(argc, argv, qa::processEnvironment());
+    if (auto* stop = std::get_if<qa::ExitRequest>(&loaded)) {
+        (stop->code == 0 ? std::cout : std::cerr) << stop->message << '\n';
+        return stop->code;
+    }
+    const auto& settings = std::get<qa::Settings>(loaded);
+    if (settings.listQuestions) return qa::listQuestions(*settings.listQuestions, std::cout, std::cerr);
+    try {
+        return play(settings);
+    } catch (const std::exception& e) {
+        std::cerr << "qagame: " << e.what() << '\n';
+        return 1;
+    }
+}
