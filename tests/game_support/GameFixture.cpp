@@ -41,8 +41,10 @@ void GameDevice::launch(const Settings& settings) {
                               return BrowserOpen{true, {}};
                           }};
     bool consent = options_.consentGiven;
-    thread_ = std::make_unique<DeviceThread>(device, [settings, parts, consent](Device& d) {
+    auto stored = options_.stored;
+    thread_ = std::make_unique<DeviceThread>(device, [settings, parts, consent, stored](Device& d) {
         if (consent) d.prefs().setInt("Private", 1);
+        if (stored) stored(d.prefs());
         setupGameDevice(d, settings, parts);
     });
     log_ = thread_->call([](Driver&) { return &Device::current().capturedLog(); });

@@ -30,6 +30,10 @@ class Server;
 class ManualClock;
 }  // namespace qa::roomd
 
+namespace qa {
+class Prefs;
+}  // namespace qa
+
 namespace qa::testing {
 
 class LinkCutter;
@@ -39,6 +43,7 @@ struct GameDeviceOptions {
     std::uint64_t seed = 1;    // the device's random source: user ids and question draws
     bool cuttable = false;     // connect through a relay the test can cut (cutConnection)
     std::function<void(Settings&)> adjust = nullptr;  // changes to the settings the device starts with
+    std::function<void(Prefs&)> stored = nullptr;     // values in the store before every launch
 };
 
 // One game device: its thread, its data folder and its captured log.
