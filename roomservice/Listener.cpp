@@ -116,10 +116,10 @@ asio::awaitable<void> Listener::acceptLoop() {
         std::string peer = endpointText(socket);
         if (tls_) {
             auto session = std::make_shared<Session<TlsStream>>(service_, settings_, peer, std::move(socket), *tls_);
-            asio::co_spawn(io_, session->run(), logFailure);
+            asio::co_spawn(io_, session->run(session), logFailure);
         } else {
             auto session = std::make_shared<Session<PlainStream>>(service_, settings_, peer, std::move(socket));
-            asio::co_spawn(io_, session->run(), logFailure);
+            asio::co_spawn(io_, session->run(session), logFailure);
         }
     }
 }

@@ -41,8 +41,7 @@ std::string describe(const beast::error_code& ec, const std::string& serverReaso
 }  // namespace
 
 template <class Stream>
-asio::awaitable<void> Session<Stream>::run() {
-    auto self = this->shared_from_this();
+asio::awaitable<void> Session<Stream>::run([[maybe_unused]] std::shared_ptr<Session> self) {
     if (!co_await handshake()) {
         co_return;
     }

@@ -38,7 +38,9 @@ public:
     Session(Service& service, const Settings& settings, std::string peer, StreamArgs&&... args)
         : ws_(std::forward<StreamArgs>(args)...), service_(service), settings_(settings), peer_(std::move(peer)) {}
 
-    boost::asio::awaitable<void> run();
+    // `self` is this session: holding it in the coroutine keeps the session alive until
+    // the coroutine ends.
+    boost::asio::awaitable<void> run(std::shared_ptr<Session> self);
 
     void send(Message message) override;
     void close(std::uint16_t code, std::string_view reason) override;

@@ -1,0 +1,176 @@
+// Liveness and operation: handshake and idle timeouts, the send-queue cap, the connection
+// cap, a clean stop, and TLS.
+
+#include <cstdio>
+#include <filesystem>
+#include <future>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include "tests/roomservice/Fixture.h"
+
+namespace qa::roomd::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Liveness, SilentPeerIsNoticedByTheIdleTimeoutAndTurnsInactive) {
+    Settings s = testSettings();
+    s.timeouts.idle = 300ms;
+    RoomServer rs(s);
+    Player master = rs.connect("m");
+    Player guest = rs.connect("g");
+    master->ok("create", {{"name", "r"}, {"options", gameOptions()}});
+    guest->ok("join", {{"name", "r"}});
+    // The guest stops reading: it answers no ping, as a half-open connection would not.
+    // The master keeps reading, which answers the server's pings.
+    auto start = std::chrono::steady_clock::now();
+    Json lost = master->push("playerActivity");
+    EXPECT_EQ(lost, (Json{{"push", "playerActivity"}, {"actor", 2}, {"active", false}}));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+    Player back = rs.resume(guest);
+    back->ok("rejoin");
+}
+
+TEST(Liveness, HandshakeMustFinishInTime) {
+    Settings s = testSettings();
+    s.timeouts.handshake = 200ms;
+    RoomServer rs(s);
+    asio::io_context io;
+    asio::ip::tcp::socket raw(io);
+    raw.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), rs.port()));
+    char byte = 0;
+    boost::system::error_code ec;
+    bool done = false;
+    raw.async_read_some(asio::buffer(&byte, 1), [&](boost::system::error_code e, std::size_t) {
+        ec = e;
+        done = true;
+    });
+    io.run_for(kWait);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(ec, asio::error::eof);
+}
+
+TEST(Liveness, StalledClientIsDroppedAndTheOthersGoOn) {
+    Settings s = testSettings();
+    s.limits.maxQueuedBytes = 64 * 1024;
+    s.limits.maxTextBytes = 60000;
+    RoomServer rs(s);
+    Player sender = rs.connect("s");
+    Player stalled = rs.connect("x");
+    Player other = rs.connect("o");
+    sender->ok("create", {{"name", "r"}, {"options", gameOptions()}});
+    stalled->ok("join", {{"name", "r"}});
+    other->ok("join", {{"name", "r"}});
+    sender->drain();
+    // Kernel buffers take a few megabytes first; the loop ends when the server gives up on
+    // the stalled client, or after 2000 events (100 MB) at the most.
+    Json big{{"code", 9}, {"data", {{"blob", std::string(50000, 'b')}}}, {"targets", {2}}};
+    int sent = 0;
+    while (!sender->hasPush("playerActivity") && sent < 2000) {
+        sender->ok("event", big);
+        ++sent;
+    }
+    ASSERT_TRUE(sender->hasPush("playerActivity")) << sent << " events sent";
+    EXPECT_EQ(sender->push("playerActivity"), (Json{{"push", "playerActivity"}, {"actor", 2}, {"active", false}}));
+    EXPECT_EQ(other->push("playerActivity")["actor"], 2);
+    sender->ok("event", {{"code", 1}, {"targets", {3}}});
+    EXPECT_EQ(other->push("event")["sender"], 1);
+}
+
+TEST(Liveness, ConnectionsBeyondTheCapAreRefused) {
+    Settings s = testSettings();
+    s.limits.maxConnections = 2;
+    RoomServer rs(s);
+    Player a = rs.connect("a");
+    Player b = rs.connect("b");
+    auto c = rs.open();
+    Closed closed = c->waitClosed();
+    EXPECT_EQ(closed.code, 1013);
+    EXPECT_EQ(closed.reason, "server full");
+    a->dropConnection();
+    rs.waitForConnections(1);
+    rs.connect("c");
+}
+
+TEST(Liveness, StopTellsMembersAndClosesEveryConnectionCleanly) {
+    RoomServer rs;
+    Player a = rs.connect("a");
+    Player idle = rs.connect("idle");
+    a->ok("create", {{"name", "r"}});
+    auto stopped = std::async(std::launch::async, [&] { rs.server().stop(); });
+    EXPECT_EQ(a->push("removed"), (Json{{"push", "removed"}, {"code", 1001}, {"reason", "server stopping"}}));
+    for (Player* p : {&a, &idle}) {
+        Closed closed = (*p)->waitClosed();
+        EXPECT_TRUE(closed.closeFrame);
+        EXPECT_EQ(closed.code, 1001);
+        EXPECT_EQ(closed.reason, "server stopping");
+    }
+    EXPECT_EQ(stopped.wait_for(kWait), std::future_status::ready);
+}
+
+// A throwaway self-signed certificate for 127.0.0.1.
+struct Certificate {
+    std::filesystem::path cert;
+    std::filesystem::path key;
+
+    Certificate() {
+        auto dir = std::filesystem::temp_directory_path() / ("roomd-tls-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        cert = dir / "cert.pem";
+        key = dir / "key.pem";
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr);
+        EVP_PKEY* pkey = nullptr;
+        EXPECT_EQ(EVP_PKEY_keygen_init(ctx), 1);
+        EXPECT_EQ(EVP_PKEY_CTX_set_group_name(ctx, "P-256"), 1);
+        EXPECT_EQ(EVP_PKEY_generate(ctx, &pkey), 1);
+        X509* x = X509_new();
+        ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+        X509_gmtime_adj(X509_getm_notBefore(x), 0);
+        X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+        X509_set_pubkey(x, pkey);
+        X509_NAME* name = X509_get_subject_name(x);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(x, name);
+        EXPECT_GT(X509_sign(x, pkey, EVP_sha256()), 0);
+        FILE* f = std::fopen(key.c_str(), "w");
+        PEM_write_PrivateKey(f, pkey, nullptr, nullptr, 0, nullptr, nullptr);
+        std::fclose(f);
+        f = std::fopen(cert.c_str(), "w");
+        PEM_write_X509(f, x);
+        std::fclose(f);
+        X509_free(x);
+        EVP_PKEY_free(pkey);
+        EVP_PKEY_CTX_free(ctx);
+    }
+    ~Certificate() { std::filesystem::remove_all(cert.parent_path()); }
+};
+
+TEST(Tls, SpeaksTheSameProtocolOverTls) {
+    Certificate certificate;
+    Settings s = testSettings();
+    s.tlsCert = certificate.cert.string();
+    s.tlsKey = certificate.key.string();
+    RoomServer rs(s);
+    asio::ssl::context tls(asio::ssl::context::tls_client);
+    tls.load_verify_file(certificate.cert.string());
+    tls.set_verify_mode(asio::ssl::verify_peer);
+    TlsTestClient client(rs.port(), &tls);
+    client.ok("connect", RoomServer::connectFields("1"));
+    client.ok("create", {{"name", "r"}});
+    client.ok("event", {{"code", 6}, {"group", 1}, {"data", {{"IsAnswering", true}}}});
+    EXPECT_EQ(client.push("event")["data"]["IsAnswering"], true);
+}
+
+TEST(Tls, UnreadableCertificateStopsTheStart) {
+    Settings s = testSettings();
+    s.tlsCert = "/nonexistent/cert.pem";
+    s.tlsKey = "/nonexistent/key.pem";
+    Server server(s);
+    EXPECT_THROW(server.start("127.0.0.1:0"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace qa::roomd::test
