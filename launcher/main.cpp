@@ -12,6 +12,7 @@
 #include "questions/Rows.h"
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -27,21 +28,38 @@ qa::DeviceOptions deviceOptions(const qa::Settings& settings) {
     return options;
 }
 
-// Without a window the loop paces itself at the window's 60 frames per second.
-void runHeadless(qa::Device& device, qa::StdioControl* control) {
+// Runs `frame` at 60 frames per second until it returns false; a late frame does not make the
+// next ones hurry.
+void paced(const std::function<bool()>& frame) {
     using clock = std::chrono::steady_clock;
-    constexpr auto frame = std::chrono::microseconds(16667);
+    constexpr auto period = std::chrono::microseconds(16667);
     auto next = clock::now();
-    while (!device.quitRequested()) {
-        if (control) control->pump();
-        device.frame();
-        next += frame;
+    while (frame()) {
+        next += period;
         auto now = clock::now();
         if (next > now)
             std::this_thread::sleep_until(next);
         else
             next = now;
     }
+}
+
+int runWindow(qa::Device& device, const qa::Settings& settings, const std::filesystem::path& assets,
+              qa::StdioControl* control) {
+    qa::frontend::WindowOptions options;
+    options.width = settings.windowWidth;
+    options.height = settings.windowHeight;
+    options.title = "问答派对";
+    options.soundFolder = assets / "sounds";
+    if (settings.screenshot) options.screenshotPath = *settings.screenshot;
+    qa::frontend::Window window(device, options);
+    if (!control) return window.run();
+    control->setScreenshot([&](const std::string& file) { return window.screenshot(file); });
+    paced([&] {
+        control->pump();
+        return window.step();
+    });
+    return 0;
 }
 
 int play(const qa::Settings& settings) {
@@ -58,22 +76,19 @@ int play(const qa::Settings& settings) {
         std::cerr << "qagame: the scene cannot be loaded: " << e.what() << '\n';
         return 1;
     }
-    if (settings.headless) {
-        std::unique_ptr<qa::StdioControl> control;
-        if (settings.control == qa::ControlMode::stdio) control = std::make_unique<qa::StdioControl>(device, std::cin, std::cout);
-        runHeadless(device, control.get());
-    } else {
-        qa::frontend::WindowOptions options;
-        options.width = settings.windowWidth;
-        options.height = settings.windowHeight;
-        options.title = "问答派对";
-        options.soundFolder = assets / "sounds";
-        if (settings.screenshot) options.screenshotPath = *settings.screenshot;
-        qa::frontend::Window window(device, options);
-        if (int code = window.run(); code != 0) return code;
-    }
+    std::unique_ptr<qa::StdioControl> control;
+    if (settings.control == qa::ControlMode::stdio) control = std::make_unique<qa::StdioControl>(device, std::cin, std::cout);
+    int code = 0;
+    if (settings.headless)
+        paced([&] {
+            if (control) control->pump();
+            device.frame();
+            return !device.quitRequested();
+        });
+    else
+        code = runWindow(device, settings, assets, control.get());
     device.shutdown();
-    return 0;
+    return code;
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ constexpr Usage usages[] = {
     {"advance", 2, "advance SECONDS"},
     {"frames", 2, "frames COUNT"},
     {"wait-until-shown", 3, "wait-until-shown PATH SECONDS"},
+    {"screenshot", 2, "screenshot FILE"},
     {"quit", 1, "quit"},
 };
 
@@ -172,6 +173,9 @@ std::optional<std::string> StdioControl::execute(const std::string& line) {
             waiting_ = Waiting{w[1], std::chrono::steady_clock::now() +
                                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(Seconds(*seconds))};
             return pollWaiting();
+        } else if (command == "screenshot") {
+            if (!screenshot_) return "error no window to take a screenshot of (not with --headless)";
+            if (!screenshot_(w[1])) return "error the screenshot could not be saved";
         } else if (command == "quit") device_.requestQuit();
     } catch (const DriverError& e) {
         return std::string("error ") + e.what();

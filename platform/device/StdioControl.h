@@ -32,6 +32,9 @@ public:
     // Called once per frame by the loop that owns the device.
     void pump();
 
+    // What `screenshot FILE` does; without a window the command answers an error.
+    void setScreenshot(std::function<bool(const std::string& file)> take) { screenshot_ = std::move(take); }
+
     // One command line to its answer line, when the command completes at once (for tests and
     // for pump); a waiting command yields nothing until `poll` finishes it.
     std::optional<std::string> execute(const std::string& line);
@@ -51,6 +54,7 @@ private:
     std::deque<std::string> lines_;
     bool inputEnded_ = false;
     std::optional<Waiting> waiting_;
+    std::function<bool(const std::string&)> screenshot_;
     std::thread reader_;
 };
 
