@@ -140,38 +140,73 @@ bool waitConnected(GameDevice& device, Seconds limit) {
     return waitFor(device, [](Driver&) { return MainControl::_instance->isConnection; }, limit);
 }
 
-void createRoom(GameDevice& device, const RoomChoice& room) {
-    ASSERT_TRUE(waitConnected(device));
+namespace {
+constexpr const char* bankNames[] = {"PersonalBank", "CoupleBank", "MarryBank", "PartyBank"};
+}  // namespace
+
+void confirmCreate(GameDevice& device, const RoomChoice& room) {
     device.call([&](Driver& d) {
         d.tap("StartCanvas/CreateRoomButton");
         d.type("CreatRoomCanvas/RoomNameInputfield", room.name);
         d.toggle("CreatRoomCanvas/CoupleRoom", room.couple);
         d.choose("CreatRoomCanvas/PartyNumber", room.sizeOption);
-        const char* banks[] = {"PersonalBank", "CoupleBank", "MarryBank", "PartyBank"};
         for (std::size_t i = 0; i < 4; ++i)
-            d.toggle(std::string("CreatRoomCanvas/QuestionBankToggles/") + banks[i], room.banks[i]);
+            d.toggle(std::string("CreatRoomCanvas/QuestionBankToggles/") + bankNames[i], room.banks[i]);
         d.toggle("CreatRoomCanvas/RandomEntry", room.randomEntry);
         d.tap("CreatRoomCanvas/ConfirmButton");
     });
+}
+
+void createRoom(GameDevice& device, const RoomChoice& room) {
+    ASSERT_TRUE(waitConnected(device));
+    confirmCreate(device, room);
     ASSERT_TRUE(waitShown(device, "RoomCanvas")) << "no room screen after creating " << room.name;
 }
 
-void joinRoomByName(GameDevice& device, const std::string& name) {
-    ASSERT_TRUE(waitConnected(device));
+void confirmJoinByName(GameDevice& device, const std::string& name) {
     device.call([&](Driver& d) {
         d.tap("StartCanvas/EnterRoomButton");
         d.tap("EnterRoomCanvas/SearchEnter");
         d.type("EnterRoomCanvas/RoomName", name);
         d.tap("EnterRoomCanvas/ConfirmButton");
     });
+}
+
+void joinRoomByName(GameDevice& device, const std::string& name) {
+    ASSERT_TRUE(waitConnected(device));
+    confirmJoinByName(device, name);
     ASSERT_TRUE(waitShown(device, "RoomCanvas")) << "no room screen after joining " << name;
 }
 
-int memberCount(GameDevice& device) {
-    return device.call([](Driver&) {
-        const Room* room = MainControl::_instance->client ? MainControl::_instance->client->currentRoom() : nullptr;
-        return room ? static_cast<int>(room->players.size()) : 0;
+void confirmRandomEntry(GameDevice& device, const EntryWish& wish) {
+    device.call([&](Driver& d) {
+        d.tap("StartCanvas/EnterRoomButton");
+        d.tap("EnterRoomCanvas/MatchEnter");
+        d.toggle("EnterRoomCanvas/CoupleRoom", wish.couple);
+        for (std::size_t i = 0; i < 4; ++i) {
+            d.toggle(std::string("EnterRoomCanvas/HasBank/") + bankNames[i], wish.has[i]);
+            d.toggle(std::string("EnterRoomCanvas/NoBank/") + bankNames[i], wish.no[i]);
+        }
+        d.tap("EnterRoomCanvas/ConfirmButton");
     });
+}
+
+void leaveRoom(GameDevice& device) {
+    device.call([](Driver& d) {
+        d.tap("RoomCanvas/Header/ExitButton");
+        d.tap("RoomCanvas/ExitWarning/ConfirmButton");
+    });
+    ASSERT_TRUE(waitFor(device, [](Driver&) { return memberCountHere() == 0; })) << "still in the room";
+}
+
+int memberCountHere() {
+    const auto& client = MainControl::_instance->client;
+    const Room* room = client ? client->currentRoom() : nullptr;
+    return room ? static_cast<int>(room->players.size()) : 0;
+}
+
+int memberCount(GameDevice& device) {
+    return device.call([](Driver&) { return memberCountHere(); });
 }
 
 }  // namespace qa::testing

@@ -126,8 +126,21 @@ struct RoomChoice {
 };
 void createRoom(GameDevice& device, const RoomChoice& room);
 void joinRoomByName(GameDevice& device, const std::string& name);
-// The number of room members the device's room mirror holds.
+// The same steps without waiting for the room screen, for the ways they fail.
+void confirmCreate(GameDevice& device, const RoomChoice& room);
+void confirmJoinByName(GameDevice& device, const std::string& name);
+struct EntryWish {
+    bool couple = false;
+    std::array<bool, 4> has{};  // must-have, per bank
+    std::array<bool, 4> no{};   // must-not-have, per bank
+};
+void confirmRandomEntry(GameDevice& device, const EntryWish& wish);
+// Leaves through the room screen's leave control and its confirmation.
+void leaveRoom(GameDevice& device);
+// The number of room members the device's room mirror holds; the second form runs on the
+// device's thread.
 int memberCount(GameDevice& device);
+int memberCountHere();
 
 // Reads the device's central controller on its thread, for what no label shows (randId, flags).
 template <typename F>
