@@ -1,0 +1,67 @@
+#include "app/EmbeddedServer.h"
+
+#include "RoomFixture.h"
+#include "platform/core/Log.h"
+
+namespace qa::test {
+namespace {
+
+class EmbeddedServerTest : public RoomFixture {
+protected:
+    EmbeddedServerTest() : capture(std::make_shared<CapturedLog>()) {
+        setThreadLogger(makeDeviceLogger("embedded-test", false, capture));
+    }
+    ~EmbeddedServerTest() override { setThreadLogger(nullptr); }
+
+    // A loopback port where nothing listens (just freed).
+    std::uint16_t freePort() {
+        boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+        return probe.local_endpoint().port();
+    }
+    EmbeddedServerRequest request(const std::string& address) {
+        return {address, roomd::kDefaultAppId, "Kk7Lm2Vb9Rt4Nc8Hs1Kd6Wf3Jp5Zg0Ya7Eu2Mo9A", std::chrono::milliseconds(300)};
+    }
+    RoomClientSettings clientFor(const std::string& userId, const EmbeddedServerRequest& r) {
+        return {r.appId, r.appKey, userId, true, "0.0.1", r.serverAddress, std::nullopt};
+    }
+
+    std::shared_ptr<CapturedLog> capture;
+};
+
+TEST_F(EmbeddedServerTest, StartsWhenNothingAnswersAndIsJoinedByTheNextGame) {
+    const auto r = request("ws://127.0.0.1:" + std::to_string(freePort()));
+    auto embedded = startEmbeddedServerIfAbsent(r);
+    ASSERT_NE(embedded, nullptr);
+    EXPECT_EQ(capture->lines().size(), 1u);
+    EXPECT_EQ(capture->count("no room server at " + r.serverAddress + ": started one inside the game"), 1u);
+    EXPECT_EQ(capture->count(r.appKey), 0u);
+
+    // It takes the game's own application id and key.
+    RoomClient& first = client(clientFor("1", r));
+    ASSERT_EQ(run(first.connect()), 0);
+    auto wrong = clientFor("2", r);
+    wrong.appKey = roomd::kDefaultAppKey;
+    EXPECT_EQ(run(client(wrong).connect()), 4104);
+
+    // A second game on this machine finds it answering.
+    capture->clear();
+    EXPECT_EQ(startEmbeddedServerIfAbsent(r), nullptr);
+    EXPECT_EQ(capture->count("room server answering at " + r.serverAddress + ": joining it"), 1u);
+    EXPECT_EQ(capture->lines().size(), 1u);
+
+    drop(first);
+    embedded.reset();
+    EXPECT_EQ(run(client(clientFor("3", r)).connect()), client_error::unreachable);
+}
+
+TEST_F(EmbeddedServerTest, OnlyPlainLoopbackAddressesGetOne) {
+    for (const std::string& address : {"wss://127.0.0.1:" + std::to_string(freePort()), std::string("ws://192.0.2.1:7350"),
+                                      std::string("wss://rooms.example.org"), std::string("not an address")}) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(startEmbeddedServerIfAbsent(request(address)), nullptr);
+    }
+    EXPECT_TRUE(capture->lines().empty());
+}
+
+}  // namespace
+}  // namespace qa::test
