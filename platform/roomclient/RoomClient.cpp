@@ -199,6 +199,9 @@ void RoomClient::Impl::onMessage(const std::string& text) {
         }
     } catch (const WireError& e) {
         log().error("the room server sent a message the client cannot read ({}): {}", e.what(), clip(text));
+    } catch (const std::exception& e) {
+        // A handler's failure must not end the connection or the frame that polled it.
+        log().error("a room notification handler failed: {}", e.what());
     }
 }
 

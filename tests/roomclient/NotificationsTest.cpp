@@ -91,6 +91,21 @@ TEST_F(RoomClientNotifications, ALaterSubscriptionReplacesTheEarlierAndHandlersM
     EXPECT_NE(third.currentRoom(), nullptr);
 }
 
+TEST_F(RoomClientNotifications, AFailingHandlerDoesNotStopTheNextNotifications) {
+    RoomClient& master = inRoom("4711", "abc");
+    std::vector<bool> seen;
+    auto failing = master.onRoomPropertiesChanged([&](const PropertyMap& changed) {
+        seen.push_back(changed.getBool("TimeLimit"));
+        if (seen.size() == 1) throw std::runtime_error("a broken screen");
+    });
+    ASSERT_EQ(run(master.setRoomProperties({{"TimeLimit", true}})), 0);
+    ASSERT_EQ(run(master.setRoomProperties({{"TimeLimit", false}})), 0);
+    ASSERT_TRUE(pump([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(master.isConnected());
+    EXPECT_FALSE(master.currentRoom()->properties.getBool("TimeLimit"));
+}
+
 TEST_F(RoomClientNotifications, EventsReachTheirReceiversStampedWithTheSender) {
     RoomClient& a = inRoom("1", "abc");
     RoomClient& b = inRoom("2", "abc");
