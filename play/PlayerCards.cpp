@@ -28,6 +28,22 @@ std::int32_t shownPlayers(const Room* room) {
     return room ? std::min<std::int32_t>(static_cast<std::int32_t>(room->players.size()), cardCount) : 0;
 }
 
+// Resumes once the service has told this client of its own player's changed properties. The
+// service answers a change before it tells the members of it, the writer included, and the
+// room mirror follows only that news; cards filled before it would show the own card empty.
+CallbackAwaitable<Done> ownPropertiesArrive(RoomClient& client) {
+    return CallbackAwaitable<Done>([&client](Completer<Done> done) {
+        auto subscription = std::make_shared<Subscription>();
+        *subscription = client.onPlayerPropertiesChanged(
+            [&client, done, subscription](const RoomPlayer& p, const PropertyMap&) {
+                const Room* room = client.currentRoom();
+                if (!room || p.actorId != room->ownActorId) return;
+                done.succeed(Done{});
+                subscription->reset();
+            });
+    });
+}
+
 }  // namespace
 
 Task MainControl::SetCharacter() {
@@ -40,7 +56,7 @@ Task MainControl::SetCharacter() {
                         {player::ready, false},
                         {player::Answer, std::string()},
                         {player::url, Device::current().prefs().getString("Avatar")}};
-    co_await logged(c->setPlayerProperties(std::move(profile)));
+    if (!co_await logged(c->setPlayerProperties(std::move(profile)))) co_await ownPropertiesArrive(*c);
     const Room* room = c->currentRoom();
     auto count = room ? static_cast<std::int32_t>(room->players.size()) : 0;
     ChangeCard();

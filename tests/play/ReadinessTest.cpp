@@ -1,0 +1,167 @@
+// The master's readiness checks and time limit on the device clock, with the real room
+// server: inactive players do not hold up the reveal, a player who joins during a question
+// is waited for, the time-up step publishes unfinished answers and the forced reveal comes
+// 20 s later, and a time-limit step left over from an earlier question leaves a later one
+// alone.
+
+#include "tests/play/PlaySteps.h"
+
+namespace qa::testing {
+namespace {
+
+class ReadinessTest : public PlayFixture {
+protected:
+    void turnOnTimeLimit(GameDevice& master) {
+        master.call([](Driver& d) {
+            d.tap("RoomCanvas/Header/EditorButton");
+            d.toggle("RoomCanvas/RoomEditorCanvas/HasTimeLimit", true);
+            d.tap("RoomCanvas/RoomEditorCanvas/ConfirmButton");
+        });
+        ASSERT_TRUE(waitFor(master, [](Driver& d) { return d.toggleOn("RoomCanvas/Header/TimeLimit"); }));
+    }
+    static bool shown(GameDevice& device, const char* path) {
+        return device.call([&](Driver& d) { return d.shown(path); });
+    }
+    static void advance(GameDevice& device, double seconds) {
+        device.call([&](Driver& d) { d.advance(Seconds(seconds)); });
+    }
+};
+
+TEST_F(ReadinessTest, AnInactivePlayerIsSkippedAndHisOwnCardIsDimmed) {
+    auto& master = player("阿明");
+    auto& leaver = player("小红");
+    auto& lost = player("大卫", GameDeviceOptions{.cuttable = true});
+    createRoom(master, RoomChoice{.name = "断线"});
+    joinRoomByName(leaver, "断线");
+    joinRoomByName(lost, "断线");
+    ASSERT_TRUE(settleCards(master, {"阿明", "小红", "大卫"}));
+
+    // After a departure the actor ids no longer match the positions: 大卫 is actor 3 on card 1.
+    leaver.call([](Driver& d) {
+        d.tap("RoomCanvas/Header/ExitButton");
+        d.tap("RoomCanvas/ExitWarning/ConfirmButton");
+    });
+    ASSERT_TRUE(waitFor(master, [](Driver& d) { return !d.shown(card(2)); }));
+    ASSERT_EQ(master.call([](Driver& d) { return d.label(cardPart(1, "PeopleName")); }), "大卫");
+    cutConnection(lost);
+    ASSERT_TRUE(waitFor(master, [](Driver& d) { return imageAlpha(d, cardPart(1, "BackGround")) == 128; }));
+    EXPECT_EQ(master.call([](Driver& d) { return imageAlpha(d, cardPart(2, "BackGround")); }), 255);
+    EXPECT_EQ(master.call([](Driver& d) { return imageAlpha(d, cardPart(0, "BackGround")); }), 255);
+
+    drawQuestion(master);
+    sendQuestion(master, {&master});
+    nextCheck(master);
+    EXPECT_FALSE(shown(master, "RoomCanvas/OpeningWarning")) << "the active master is not ready";
+    answer(master, "我在");
+    ASSERT_TRUE(waitReadyMarks(master, {true, false}));
+    nextCheck(master);
+    EXPECT_TRUE(waitShown(master, "RoomCanvas/OpeningWarning")) << "the inactive player does not hold up the reveal";
+}
+
+TEST_F(ReadinessTest, APlayerJoiningMidQuestionGetsItAndIsWaitedFor) {
+    auto& master = player("阿明");
+    createRoom(master, RoomChoice{.name = "迟到"});
+    auto question = drawQuestion(master);
+    sendQuestion(master, {&master});
+    answer(master, "我先答");
+
+    auto& late = player("小红");
+    joinRoomByName(late, "迟到");
+    ASSERT_TRUE(waitLabel(late, "RoomCanvas/Question", question));
+    late.call([&](Driver& d) {
+        EXPECT_TRUE(d.shown("RoomCanvas/StartAnswerButton"));
+        EXPECT_FALSE(d.shown("RoomCanvas/GetQuestionButton"));
+        d.tap("RoomCanvas/StartAnswerButton");
+        EXPECT_EQ(d.label("RoomCanvas/AnswerNowCanvas/AnswerQuestionText"), question);
+        EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswersQuestion"), "") << "only the question's start sets it";
+        d.tap("RoomCanvas/AnswerNowCanvas/CloseButton");
+    });
+    ASSERT_TRUE(settleCards(master, {"阿明", "小红"}));
+    nextCheck(master);
+    EXPECT_FALSE(shown(master, "RoomCanvas/OpeningWarning")) << "the newcomer has not answered";
+
+    answer(late, "我也答了");
+    ASSERT_TRUE(waitReadyMarks(master, {true, true}));
+    nextCheck(master);
+    openReveal({&master, &late});
+    late.call([](Driver& d) {
+        d.tap("RoomCanvas/ShowAnswerCanvas/Names/NameButton1");
+        EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "小红 : 我也答了");
+    });
+}
+
+TEST_F(ReadinessTest, TimeLimitWarnsAtTwentySecondsAndRevealsAtForty) {
+    auto everyone = seat({"阿明", "小红"}, RoomChoice{.name = "限时"});
+    auto& master = *everyone[0];
+    auto& slow = *everyone[1];
+    turnOnTimeLimit(master);
+    drawQuestion(master);
+    sendQuestion(master, everyone);
+    answer(master, "答完了");
+    slow.call([](Driver& d) {
+        d.tap("RoomCanvas/StartAnswerButton");
+        d.type("RoomCanvas/AnswerNowCanvas/AnsweringInput", "还没写完");
+    });
+
+    advance(master, 19.5);
+    EXPECT_FALSE(shown(master, "RoomCanvas/TimeIsUpWarning"));
+    advance(master, 0.5);
+    master.call([](Driver& d) {
+        EXPECT_TRUE(d.shown("RoomCanvas/TimeIsUpWarning"));
+        EXPECT_EQ(timesPlayed(d, "RoomCanvas/WarningSound"), 1);
+    });
+    EXPECT_TRUE(waitFor(master, [](Driver& d) { return publishedAnswer(d, 1) == "还没写完"; }))
+        << "the unfinished answer is published at time-up";
+    EXPECT_FALSE(shown(slow, "RoomCanvas/TimeIsUpWarning")) << "the notice is the master's only";
+    EXPECT_TRUE(waitReadyMarks(master, {true, false}));
+
+    advance(master, 19.5);
+    EXPECT_FALSE(shown(master, "RoomCanvas/OpeningWarning"));
+    advance(master, 0.5);
+    openReveal(everyone);
+    EXPECT_FALSE(shown(master, "RoomCanvas/TimeIsUpWarning")) << "the reveal hides the notice";
+    slow.call([](Driver& d) {
+        d.tap("RoomCanvas/ShowAnswerCanvas/Names/NameButton1");
+        EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "小红 : 还没写完");
+    });
+}
+
+TEST_F(ReadinessTest, ATimeLimitStepOfAnEarlierQuestionLeavesTheNextOneAlone) {
+    auto everyone = seat({"阿明", "小红"}, RoomChoice{.name = "两题"});
+    auto& master = *everyone[0];
+    turnOnTimeLimit(master);
+
+    // t = 0: the first question, answered and revealed by the check at t = 5.
+    drawQuestion(master);
+    sendQuestion(master, everyone);
+    answer(master, "一");
+    answer(*everyone[1], "二");
+    ASSERT_TRUE(waitReadyMarks(master, {true, true}));
+    nextCheck(master);
+    openReveal(everyone);
+    master.call([](Driver& d) { d.tap("RoomCanvas/ShowAnswerCanvas/CloseButton"); });
+
+    // t = 10: the second question; nobody answers it.
+    advance(master, 3.5);
+    drawQuestion(master);
+    sendQuestion(master, everyone);
+
+    advance(master, 10.5);  // t = 20.5: the first question's time-up step is due
+    master.call([](Driver& d) {
+        EXPECT_FALSE(d.shown("RoomCanvas/TimeIsUpWarning")) << "the step belongs to the first question";
+        EXPECT_EQ(timesPlayed(d, "RoomCanvas/WarningSound"), 0);
+    });
+    advance(master, 9.5);  // t = 30: the second question's own time-up step
+    master.call([](Driver& d) {
+        EXPECT_TRUE(d.shown("RoomCanvas/TimeIsUpWarning"));
+        EXPECT_EQ(timesPlayed(d, "RoomCanvas/WarningSound"), 1);
+    });
+    advance(master, 10);  // t = 40
+    EXPECT_FALSE(shown(master, "RoomCanvas/OpeningWarning"));
+    advance(master, 10);  // t = 50: the second question's forced reveal
+    EXPECT_TRUE(waitShown(master, "RoomCanvas/OpeningWarning"));
+    EXPECT_EQ(master.logCount("全准备好了"), 2u);
+}
+
+}  // namespace
+}  // namespace qa::testing

@@ -1,0 +1,150 @@
+// A whole question round on three devices with the real room server: the master draws and
+// sends, everybody answers, the master's check reveals, every device opens the reveal view
+// 1.5 s later and shows each player's answer by slot. The cards along the way: names, marks
+// and the master's crown on every device.
+
+#include "tests/play/PlaySteps.h"
+
+#include <gmock/gmock.h>
+
+namespace qa::testing {
+namespace {
+
+using ::testing::EndsWith;
+
+class RoundTest : public PlayFixture {};
+
+TEST_F(RoundTest, ThreePlayersDrawAnswerAndRevealBySlot) {
+    auto everyone = seat({"阿明", "小红", "大卫"}, RoomChoice{.name = "周末"});
+    auto& master = *everyone[0];
+
+    for (auto* device : everyone)
+        device->call([](Driver& d) {
+            SCOPED_TRACE("crown by the master's user id, on every device");
+            EXPECT_EQ(alpha(d, cardPart(0, "Crown")), 1.0f);
+            EXPECT_EQ(alpha(d, cardPart(1, "Crown")), 0.0f);
+            EXPECT_EQ(alpha(d, cardPart(2, "Crown")), 0.0f);
+            EXPECT_FALSE(d.shown("RoomCanvas/StartAnswerButton"));
+        });
+    EXPECT_FALSE(everyone[1]->call([](Driver& d) { return d.shown("RoomCanvas/GetQuestionButton"); }));
+
+    auto drawn = drawQuestion(master);
+    EXPECT_THAT(drawn, EndsWith("\n\n来自个人题库"));
+    sendQuestion(master, everyone);
+    for (auto* device : everyone)
+        device->call([&](Driver& d) {
+            EXPECT_EQ(d.label("RoomCanvas/Question"), drawn);
+            EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswersQuestion"), drawn);
+            EXPECT_FALSE(d.shown("RoomCanvas/GetQuestionButton"));
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(alpha(d, cardPart(i, "Inputing")), 1.0f) << i;
+        });
+
+    answer(*everyone[1], "喜欢下雨天");
+    answer(*everyone[2], "想去看海");
+    ASSERT_TRUE(waitReadyMarks(master, {false, true, true}));
+    nextCheck(master);
+    EXPECT_FALSE(master.call([](Driver& d) { return d.shown("RoomCanvas/OpeningWarning"); }))
+        << "the master himself is not ready yet";
+
+    answer(master, "当一只猫");
+    ASSERT_TRUE(waitReadyMarks(master, {true, true, true}));
+    EXPECT_TRUE(master.call([](Driver& d) { return d.shown("RoomCanvas/EdittorAnswerButton"); }));
+    nextCheck(master);
+    for (auto* device : everyone) {
+        ASSERT_TRUE(waitShown(*device, "RoomCanvas/OpeningWarning"));
+        device->call([](Driver& d) {
+            EXPECT_EQ(timesPlayed(d, "RoomCanvas/OpenSound"), 1);
+            d.advance(Seconds(1.25));
+            EXPECT_FALSE(d.shown("RoomCanvas/ShowAnswerCanvas")) << "the reveal waits 1.5 s";
+            d.advance(Seconds(0.25));
+            EXPECT_TRUE(d.shown("RoomCanvas/ShowAnswerCanvas"));
+            EXPECT_FALSE(d.shown("RoomCanvas/OpeningWarning"));
+            EXPECT_FALSE(d.shown("RoomCanvas/StartAnswerButton"));
+            EXPECT_FALSE(d.shown("RoomCanvas/EdittorAnswerButton"));
+            EXPECT_EQ(d.label("RoomCanvas/Question"), "请等待抽取题目");
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(alpha(d, cardPart(i, "Inputing")), 0.0f) << i;
+        });
+    }
+
+    const char* expected[] = {"阿明 : 当一只猫", "小红 : 喜欢下雨天", "大卫 : 想去看海"};
+    const char* names[] = {"阿明", "小红", "大卫"};
+    for (auto* device : everyone)
+        device->call([&](Driver& d) {
+            EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), expected[0]) << "slot 0 comes first";
+            for (int slot = 0; slot < 6; ++slot) {
+                auto button = "RoomCanvas/ShowAnswerCanvas/Names/NameButton" + std::to_string(slot);
+                EXPECT_EQ(d.shown(button), slot < 3) << slot;
+                if (slot >= 3) continue;
+                EXPECT_EQ(d.label(button + "/WhichName"), names[slot]);
+                d.tap(button);
+                EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), expected[slot]);
+            }
+        });
+    EXPECT_TRUE(master.call([](Driver& d) { return d.shown("RoomCanvas/GetQuestionButton"); }));
+    EXPECT_FALSE(everyone[1]->call([](Driver& d) { return d.shown("RoomCanvas/GetQuestionButton"); }));
+    EXPECT_EQ(master.logCount("全准备好了"), 1u);
+    for (auto* device : everyone) EXPECT_EQ(device->logCount("准备好了"), 1u);
+}
+
+TEST_F(RoundTest, CardsShowProfilesAndTheBigCardRemembersItsPosition) {
+    auto everyone = seat({"阿明", "小红", "大卫"}, RoomChoice{.name = "名片"});
+    everyone[1]->call([](Driver& d) {
+        EXPECT_EQ(d.label(cardPart(2, "Signature")), "大卫的签名");
+        EXPECT_EQ(d.label(cardPart(2, "Sex")), "男");
+        EXPECT_EQ(d.picture(cardPart(2, "ProfilePhoto")), "avatar/01");
+        EXPECT_THAT(d.label(cardPart(2, "Collection")), EndsWith("/540"));
+        EXPECT_FALSE(d.shown(cardPart(3, "PeopleName")));
+        d.tap(card(2));
+        EXPECT_TRUE(d.shown("RoomCanvas/BigCard"));
+        EXPECT_EQ(d.label("RoomCanvas/BigCard/PeopleName"), "大卫");
+        EXPECT_EQ(d.label("RoomCanvas/BigCard/Sex"), "男");
+        EXPECT_EQ(d.label("RoomCanvas/BigCard/Signature"), "大卫的签名");
+        EXPECT_EQ(d.label("RoomCanvas/BigCard/Collection"), d.label(cardPart(2, "Collection")));
+        EXPECT_EQ(d.picture("RoomCanvas/BigCard/ProfilePhoto"), "avatar/01");
+    });
+
+    // The position of the card opened last is what the master's kick acts on.
+    everyone[0]->call([](Driver& d) {
+        d.tap(card(1));
+        d.tap("RoomCanvas/BigCard/CloseButton");
+        d.tap(card(2));
+        d.tap("RoomCanvas/BigCard/KickButton");
+        d.tap("RoomCanvas/KickWarning/ConfirmButton");
+    });
+    EXPECT_TRUE(waitShown(*everyone[2], "Notices/KickWarning"));
+    EXPECT_FALSE(everyone[1]->call([](Driver& d) { return d.shown("Notices/KickWarning"); }));
+}
+
+TEST_F(RoundTest, EditingTakesTheAnswerBackUntilFinishedAgain) {
+    auto everyone = seat({"阿明", "小红"}, RoomChoice{.name = "改答案"});
+    auto& master = *everyone[0];
+    auto& other = *everyone[1];
+    drawQuestion(master);
+    sendQuestion(master, everyone);
+    answer(master, "第一版");
+    answer(other, "好");
+    ASSERT_TRUE(waitReadyMarks(master, {true, true}));
+
+    master.call([](Driver& d) {
+        d.tap("RoomCanvas/EdittorAnswerButton");
+        EXPECT_TRUE(d.shown("RoomCanvas/AnswerNowCanvas"));
+        EXPECT_EQ(d.label("RoomCanvas/AnswerNowCanvas/AnsweringInput"), "第一版") << "the answer comes back to edit";
+    });
+    ASSERT_TRUE(waitReadyMarks(master, {false, true}));
+    EXPECT_TRUE(waitReadyMarks(other, {false, true})) << "every card shows the master not ready again";
+    nextCheck(master);
+    EXPECT_FALSE(master.call([](Driver& d) { return d.shown("RoomCanvas/OpeningWarning"); }));
+
+    master.call([](Driver& d) {
+        d.type("RoomCanvas/AnswerNowCanvas/AnsweringInput", "第二版");
+        d.tap("RoomCanvas/AnswerNowCanvas/FinishButton");
+    });
+    ASSERT_TRUE(waitReadyMarks(master, {true, true}));
+    nextCheck(master);
+    openReveal(everyone);
+    EXPECT_EQ(other.call([](Driver& d) { return d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"); }),
+              "阿明 : 第二版");
+}
+
+}  // namespace
+}  // namespace qa::testing
