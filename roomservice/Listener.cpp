@@ -113,6 +113,8 @@ asio::awaitable<void> Listener::acceptLoop() {
             co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             continue;
         }
+        // Small replies and pushes must not wait for the peer's delayed acknowledgement.
+        socket.set_option(tcp::no_delay(true), ec);
         std::string peer = endpointText(socket);
         if (tls_) {
             auto session = std::make_shared<Session<TlsStream>>(service_, settings_, peer, std::move(socket), *tls_);

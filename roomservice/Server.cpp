@@ -76,8 +76,8 @@ Server::~Server() {
 }
 
 std::uint16_t Server::start(std::string_view address) {
-    if (impl_->thread.joinable()) {
-        throw std::runtime_error("the room server is already running");
+    if (impl_->thread.joinable() || impl_->io.stopped()) {
+        throw std::runtime_error("a room server starts once");
     }
     std::uint16_t port = impl_->listener.open(address);
     impl_->listener.start();

@@ -21,7 +21,8 @@ public:
     Server& operator=(const Server&) = delete;
 
     // Listens on `address` ("127.0.0.1:0" for an ephemeral port) and starts the server
-    // thread; returns the bound port. Throws std::runtime_error when it cannot listen.
+    // thread; returns the bound port. Throws std::runtime_error when it cannot listen, or
+    // when this server has been started before.
     std::uint16_t start(std::string_view address);
     // Tells every room member, closes every connection cleanly (bounded wait) and joins the
     // thread. Safe to call twice, and called by the destructor.

@@ -45,6 +45,7 @@ public:
         : ws_(makeStream(tls)) {
         auto& tcp = beast::get_lowest_layer(ws_);
         tcp.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+        tcp.socket().set_option(asio::ip::tcp::no_delay(true));
         if constexpr (!std::is_same_v<Stream, beast::tcp_stream>) {
             ws_.next_layer().handshake(asio::ssl::stream_base::client);
         }

@@ -94,14 +94,17 @@ TEST(Connect, NeitherKeyNorTokenReachesTheLog) {
     {
         RoomServer rs;
         log().set_level(spdlog::level::trace);
-        auto wrong = rs.open();
-        Json fields = RoomServer::connectFields("1");
-        fields["appKey"] = "ThisIsAWrongKeyThatMustNotBeLogged000000";
-        EXPECT_EQ(wrong->code("connect", fields), 4104);
-        Player p = rs.connect("2");
-        token = p.token;
-        p->ok("create", {{"name", "r"}});
-        Player again = rs.resume(p);
+        {
+            auto wrong = rs.open();
+            Json fields = RoomServer::connectFields("1");
+            fields["appKey"] = "ThisIsAWrongKeyThatMustNotBeLogged000000";
+            EXPECT_EQ(wrong->code("connect", fields), 4104);
+            Player p = rs.connect("2");
+            token = p.token;
+            p->ok("create", {{"name", "r"}});
+            Player again = rs.resume(p);
+        }
+        rs.waitForConnections(0);
         rs.server().stop();
     }
     log().sinks().pop_back();

@@ -210,5 +210,17 @@ TEST(Rooms, MasterRoleMovesOnlyWhenItsHolderIsGoneForGood) {
     }
 }
 
+TEST(Rooms, ServerRoomLimitRefusesNewRoomsUntilOneIsGone) {
+    Settings s = testSettings();
+    s.limits.maxRooms = 1;
+    RoomServer rs(s);
+    Player a = rs.connect("a");
+    Player b = rs.connect("b");
+    a->ok("create", {{"name", "one"}});
+    EXPECT_EQ(b->code("create", {{"name", "two"}}), 4313);
+    a->ok("leave");  // no empty-room TTL: the room goes at once
+    b->ok("create", {{"name", "two"}});
+}
+
 }  // namespace
 }  // namespace qa::roomd::test
