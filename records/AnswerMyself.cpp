@@ -42,7 +42,8 @@ void AnswerMyself::GetQuestion() {
         notice("请勾选题库");
         return;
     }
-    if (!PersonalQuestions || PersonalQuestions->empty()) PersonalQuestions = &*QuestionBank::_instance->PersonalQuestions;
+    if (!PersonalQuestions || PersonalQuestions->empty())
+        PersonalQuestions = &*QuestionBank::_instance->PersonalQuestions;
     nowQuestionIndex = Device::current().random().below(static_cast<int>(PersonalQuestions->size()));
     QuestionText->text = (*PersonalQuestions)[static_cast<std::size_t>(nowQuestionIndex)];
     whichQuestionbank = personalKeyPrefix;

@@ -48,7 +48,8 @@ protected:
 
     StandInAccountService make(LoginOutcome login) {
         StandInAccountService account(io_, file(), answersFor(login));
-        account.initialise(AccountConfig{"appid", "secret-key", "https://server.invalid", AccountRegion::MainlandChina});
+        account.initialise(
+            AccountConfig{"appid", "secret-key", "https://server.invalid", AccountRegion::MainlandChina});
         return account;
     }
     template <typename T>

@@ -19,16 +19,17 @@ protected:
         d().frames(1);
     }
     // The rows on screen: their slot names and their labels.
-    std::vector<std::pair<std::string, std::string>> rows() {
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    Rows rows() {
         d().frames(1);  // rows destroyed by a rebuild go at the end of a frame
-        std::vector<std::pair<std::string, std::string>> seen;
+        Rows seen;
         for (auto& slot : device().scene().require("MyAnswerRecordCanvas/content").children()) {
             EXPECT_TRUE(slot->shown()) << slot->name();
-            seen.emplace_back(slot->name(), d().label("MyAnswerRecordCanvas/content/" + slot->name() + "/ItemPrefab/Text"));
+            auto text = d().label("MyAnswerRecordCanvas/content/" + slot->name() + "/ItemPrefab/Text");
+            seen.emplace_back(slot->name(), text);
         }
         return seen;
     }
-    using Rows = std::vector<std::pair<std::string, std::string>>;
     static std::string row(std::size_t i) { return std::string(personalRows()[i]); }
 };
 

@@ -94,7 +94,8 @@ TEST_F(SoloAnswer, RefusedSubmitsStoreNothingAndCountNothing) {
             const char* notice;
         } cases[] = {
             {__LINE__, "empty answer", [](SoloAnswer& t) { t.open(); t.draw(); }, "", "回答不能为空"},
-            {__LINE__, "nothing drawn since the screen opened", [](SoloAnswer& t) { t.open(); }, "答案", "请先抽取题目"},
+            {__LINE__, "nothing drawn since the screen opened", [](SoloAnswer& t) { t.open(); }, "答案",
+             "请先抽取题目"},
             {__LINE__, "reopened after a draw: the question is no longer on screen",
              [](SoloAnswer& t) { t.open(); t.draw(); t.close(); t.open(); }, "答案", "请先抽取题目"},
         };
