@@ -2,6 +2,8 @@
 
 #include "roomservice/Listener.h"
 
+#include <fstream>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -59,18 +61,27 @@ tcp::endpoint resolveListenAddress(asio::io_context& io, std::string_view addres
 Listener::Listener(asio::io_context& io, Service& service, const Settings& settings)
     : io_(io), service_(service), settings_(settings), acceptor_(io) {}
 
+void Listener::loadTls() {
+    for (const std::string& file : {settings_.tlsCert, settings_.tlsKey}) {
+        if (!std::ifstream(file).good()) {
+            throw std::runtime_error(fmt::format("cannot read TLS file {}", file));
+        }
+    }
+    tls_.emplace(asio::ssl::context::tls_server);
+    boost::system::error_code ec;
+    tls_->use_certificate_chain_file(settings_.tlsCert, ec);
+    if (ec) {
+        throw std::runtime_error(fmt::format("{} is not a PEM certificate chain", settings_.tlsCert));
+    }
+    tls_->use_private_key_file(settings_.tlsKey, asio::ssl::context::pem, ec);
+    if (ec) {
+        throw std::runtime_error(fmt::format("{} is not the PEM private key of {}", settings_.tlsKey, settings_.tlsCert));
+    }
+}
+
 std::uint16_t Listener::open(std::string_view address) {
     if (!settings_.tlsCert.empty()) {
-        tls_.emplace(asio::ssl::context::tls_server);
-        boost::system::error_code ec;
-        tls_->use_certificate_chain_file(settings_.tlsCert, ec);
-        if (!ec) {
-            tls_->use_private_key_file(settings_.tlsKey, asio::ssl::context::pem, ec);
-        }
-        if (ec) {
-            throw std::runtime_error(fmt::format("TLS certificate or key ({}, {}): {}", settings_.tlsCert,
-                                                 settings_.tlsKey, ec.message()));
-        }
+        loadTls();
     }
     tcp::endpoint endpoint = resolveListenAddress(io_, address);
     boost::system::error_code ec;

@@ -28,6 +28,7 @@ public:
     void stop();
 
 private:
+    void loadTls();
     boost::asio::awaitable<void> acceptLoop();
 
     boost::asio::io_context& io_;
