@@ -57,9 +57,6 @@ public:
     // Tells every member that the server is going away.
     void shutdown();
 
-    std::size_t roomCount() const { return rooms_.size(); }
-    std::size_t identityCount() const { return identities_.size(); }
-
 private:
     Identity& identityOf(Connection& connection);
     // The room and active place of the connection's user; 4201 otherwise.
