@@ -1,0 +1,200 @@
+// Membership notifications and the ways out of a room: leaving, kicking, closing with its
+// ten-second window, a lost connection with going back or reconnecting, removal by the service.
+#include "tests/game_support/GameFixture.h"
+
+#include "platform/device/Device.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/roomclient/RoomClient.h"
+
+namespace qa::testing {
+namespace {
+
+std::function<void(Prefs&)> named(const char* name) {
+    return [name](Prefs& p) { p.setString("SavedName", name); };
+}
+
+bool shown(GameDevice& device, const std::string& path) {
+    return device.call([&](Driver& d) { return d.shown(path); });
+}
+
+int cardsShown(Driver& d) {
+    int n = 0;
+    for (int i = 0; i < 6; ++i) n += d.shown(i == 0 ? "RoomCanvas/PeopleCard" : "RoomCanvas/PeopleCard (" + std::to_string(i) + ")");
+    return n;
+}
+
+// The opacity of the guest's card background on this device: dimmed while he is away.
+bool guestCardAlpha(GameDevice& device, std::uint8_t alpha) {
+    return waitFor(device, [&](Driver&) {
+        return Device::current().scene().require("RoomCanvas/PeopleCard (1)/BackGround").image->color.a == alpha;
+    });
+}
+
+bool waitCards(GameDevice& device, int count) {
+    return waitFor(device, [&](Driver& d) { return cardsShown(d) == count; });
+}
+
+class MembershipTest : public GameFixture {
+protected:
+    GameDevice& master = addDevice({.seed = 1, .cuttable = true, .stored = named("房主")});
+    GameDevice& guest = addDevice({.seed = 2, .cuttable = true, .stored = named("客人")});
+};
+
+TEST_F(MembershipTest, JoinsAndDeparturesRefillTheCards) {
+    auto& third = addDevice({.seed = 3, .stored = named("老三")});
+    createRoom(master, {.name = "三人行"});
+    ASSERT_TRUE(waitCards(master, 1));
+    joinRoomByName(guest, "三人行");
+    joinRoomByName(third, "三人行");
+    ASSERT_FALSE(HasFatalFailure());
+    for (auto* device : {&master, &guest, &third}) EXPECT_TRUE(waitCards(*device, 3));
+    EXPECT_TRUE(waitLog(master, "number3"));
+
+    leaveRoom(guest);
+    EXPECT_TRUE(waitLog(master, "kick4"));
+    for (auto* device : {&master, &third}) {
+        EXPECT_TRUE(waitCards(*device, 2));
+        EXPECT_TRUE(waitLabel(*device, "RoomCanvas/PeopleCard (1)/PeopleName", "老三")) << "the later player moves up";
+    }
+    EXPECT_FALSE(shown(guest, "RoomCanvas"));
+}
+
+// A later entry replaces the earlier subscriptions: each notification is handled once.
+TEST_F(MembershipTest, EnteringAgainDoesNotDoubleTheHandlers) {
+    createRoom(master, {.name = "第一间"});
+    leaveRoom(master);
+    createRoom(master, {.name = "第二间"});
+    joinRoomByName(guest, "第二间");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitLog(master, "number2"));
+    master.call([](Driver& d) { d.frames(30); });
+    EXPECT_EQ(master.logCount("number2"), 1u);
+}
+
+TEST_F(MembershipTest, TheMasterKicksAPlayerButNotHimself) {
+    createRoom(master, {.name = "踢人"});
+    joinRoomByName(guest, "踢人");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitCards(master, 2));
+
+    // His own card: refused, nothing sent, the confirmation and the big card stay.
+    master.call([](Driver& d) {
+        d.tap("RoomCanvas/PeopleCard");
+        d.tap("RoomCanvas/BigCard/KickButton");
+        d.tap("RoomCanvas/KickWarning/ConfirmButton");
+    });
+    EXPECT_TRUE(shown(master, "RoomCanvas/KickRoomMasterWarning"));
+    EXPECT_TRUE(shown(master, "RoomCanvas/KickWarning") && shown(master, "RoomCanvas/BigCard"));
+    EXPECT_EQ(master.logCount("kick1"), 1u);
+    EXPECT_EQ(master.logCount("kick2"), 0u);
+    master.call([](Driver& d) {
+        d.tap("RoomCanvas/KickRoomMasterWarning/CloseButton");
+        d.tap("RoomCanvas/KickWarning/CloseButton");
+        d.tap("RoomCanvas/BigCard/CloseButton");
+    });
+
+    master.call([](Driver& d) {
+        d.tap("RoomCanvas/PeopleCard (1)");
+        d.tap("RoomCanvas/BigCard/KickButton");
+        d.tap("RoomCanvas/KickWarning/ConfirmButton");
+    });
+    ASSERT_TRUE(waitShown(guest, "Notices/KickWarning"));
+    EXPECT_FALSE(shown(guest, "RoomCanvas"));
+    EXPECT_EQ(guest.logCount("你被踢出房间了"), 1u);
+    EXPECT_TRUE(waitLog(master, "发送踢人事件"));
+    EXPECT_EQ(master.logCount("actorid2"), 1u);
+    EXPECT_FALSE(shown(master, "RoomCanvas/KickWarning") || shown(master, "RoomCanvas/BigCard"));
+    EXPECT_TRUE(waitCards(master, 1));
+    EXPECT_EQ(memberCount(guest), 0);
+}
+
+TEST_F(MembershipTest, ClosingSendsEverybodyOutAndQuietsTheMasterForTenSeconds) {
+    createRoom(master, {.name = "散场"});
+    joinRoomByName(guest, "散场");
+    ASSERT_FALSE(HasFatalFailure());
+    master.call([](Driver& d) {
+        d.tap("RoomCanvas/MasterExitButton");
+        d.tap("RoomCanvas/MasterExitWarning/ConfirmButton");
+    });
+    for (auto* device : {&master, &guest}) {
+        EXPECT_TRUE(waitShown(*device, "Notices/CloseRoomWarning"));
+        EXPECT_FALSE(shown(*device, "RoomCanvas"));
+        EXPECT_TRUE(waitFor(*device, [](Driver&) { return memberCountHere() == 0; }));
+        EXPECT_EQ(device->logCount("房间关闭"), 1u);
+    }
+    EXPECT_TRUE(onMain(master, [](MainControl& m) { return m.iscloseroom; }));
+
+    // A lost connection inside the window shows no disconnection notice.
+    cutConnection(master);
+    ASSERT_TRUE(waitLog(master, "房间断线"));
+    EXPECT_FALSE(shown(master, "Notices/DisconnectionWarning"));
+
+    master.call([](Driver& d) { d.advance(Seconds(9.9)); });
+    EXPECT_TRUE(onMain(master, [](MainControl& m) { return m.iscloseroom; }));
+    master.call([](Driver& d) { d.advance(Seconds(0.1)); });
+    EXPECT_FALSE(onMain(master, [](MainControl& m) { return m.iscloseroom; }));
+}
+
+TEST_F(MembershipTest, ALostConnectionOffersGoingBackOrReconnecting) {
+    createRoom(master, {.name = "断线"});
+    joinRoomByName(guest, "断线");
+    ASSERT_FALSE(HasFatalFailure());
+
+    cutConnection(guest);
+    ASSERT_TRUE(waitShown(guest, "Notices/DisconnectionWarning"));
+    EXPECT_FALSE(shown(guest, "RoomCanvas"));
+    EXPECT_TRUE(guestCardAlpha(master, 128)) << "the master sees the guest inactive";
+    EXPECT_EQ(memberCount(master), 2) << "a lost player keeps his place";
+
+    guest.call([](Driver& d) { d.tap("Notices/DisconnectionWarning/GobackRoomButton"); });
+    ASSERT_TRUE(waitShown(guest, "RoomCanvas"));
+    EXPECT_FALSE(shown(guest, "Notices/DisconnectionWarning"));
+    EXPECT_TRUE(guestCardAlpha(master, 255));
+    EXPECT_TRUE(waitCards(guest, 2));
+
+    cutConnection(guest);
+    ASSERT_TRUE(waitShown(guest, "Notices/DisconnectionWarning"));
+    guest.call([](Driver& d) { d.tap("Notices/DisconnectionWarning/ReconnectButton"); });
+    EXPECT_TRUE(waitLabel(guest, "Notices/Warning/WarningText", "正在连接服务器，请点击确定"));
+    EXPECT_FALSE(shown(guest, "Notices/DisconnectionWarning") || shown(guest, "RoomCanvas"));
+    EXPECT_TRUE(waitFor(master, [](Driver&) { return memberCountHere() == 1; })) << "the guest has left";
+}
+
+TEST_F(MembershipTest, GoingBackAfterThePlaceExpiredFails) {
+    createRoom(master, {.name = "过期"});
+    joinRoomByName(guest, "过期");
+    ASSERT_FALSE(HasFatalFailure());
+    cutConnection(guest);
+    ASSERT_TRUE(waitShown(guest, "Notices/DisconnectionWarning"));
+    advanceServerClock(std::chrono::seconds(121));
+    ASSERT_TRUE(waitFor(master, [](Driver&) { return memberCountHere() == 1; }));
+
+    guest.call([](Driver& d) { d.tap("Notices/DisconnectionWarning/GobackRoomButton"); });
+    EXPECT_TRUE(waitLabel(guest, "Notices/Warning/WarningText", "回房间失败，正连接服务器，请点击确定"));
+    EXPECT_FALSE(shown(guest, "Notices/DisconnectionWarning") || shown(guest, "RoomCanvas"));
+}
+
+TEST_F(MembershipTest, ReconnectingOutsideAnyRoomShowsNothing) {
+    ASSERT_TRUE(waitConnected(guest));
+    guest.call([](Driver&) { MainControl::_instance->REconnection(); });
+    guest.call([](Driver& d) { d.frames(30); });
+    EXPECT_FALSE(shown(guest, "Notices/Warning"));
+    EXPECT_FALSE(shown(guest, "RoomCanvas"));
+}
+
+TEST_F(MembershipTest, RemovalByTheServiceShowsTheKickedNotice) {
+    createRoom(master, {.name = "停服"});
+    joinRoomByName(guest, "停服");
+    ASSERT_FALSE(HasFatalFailure());
+    // While the master's close window is open, a removal is still handled.
+    master.call([](Driver&) { MainControl::_instance->iscloseroom = true; });
+    stopServer();
+    for (auto* device : {&master, &guest}) {
+        EXPECT_TRUE(waitShown(*device, "Notices/KickWarning"));
+        EXPECT_FALSE(shown(*device, "RoomCanvas"));
+        EXPECT_EQ(device->logCount("kick5"), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace qa::testing
