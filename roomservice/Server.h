@@ -28,6 +28,8 @@ public:
     // thread. Safe to call twice, and called by the destructor.
     void stop();
     // Runs the TTL checks now and waits for them: with a ManualClock, advance it, then sweep.
+    // The message-rate window (messages_per_second) also follows that clock, so a test that
+    // sends many messages on one connection without advancing it should raise the limit.
     void sweep();
     // How many connections are open (handshake done), read on the server thread.
     std::size_t connectionCount();
