@@ -13,8 +13,8 @@
 namespace qa::roomd {
 
 // The pair the game's client is built with unless its own settings say otherwise.
-inline constexpr const char* kDefaultAppId = "qagame7x2k9m4p1w8z";
-inline constexpr const char* kDefaultAppKey = "Qx7Lm2Vb9Rt4Nc8Hs1Kd6Wf3Jp5Zg0Ya7Eu2Mo9A";
+inline constexpr const char* kDefaultAppId = "qagame2026party001";
+inline constexpr const char* kDefaultAppKey = "Qa7rT2mXc9LpW4nZ8bVy3KdH6sJf1GqE5uNw0RoA";
 inline constexpr const char* kAppKeyVariable = "QAGAME_APP_KEY";
 
 struct Limits {
