@@ -13,10 +13,10 @@ constexpr Color deepText{58, 53, 80, 255};
 constexpr Color white{255, 255, 255, 255};
 
 SceneObject& addLabel(Scene& scene, SceneObject& parent, const char* name, Rect rect, std::string text, float size,
-                      Color color) {
+                      Color color, bool bold) {
     auto& o = scene.createChild(parent, name);
     o.rect = rect;
-    o.label = Label{std::move(text), size, color, Align::Center, size >= 40};
+    o.label = Label{std::move(text), size, color, Align::Center, bold};
     return o;
 }
 
@@ -42,15 +42,15 @@ SceneObject& StandInMomentsPanel::build(PanelOrientation orientation) {
     card.rect = orientation == PanelOrientation::Landscape ? Rect{240, 90, 800, 540} : Rect{470, 40, 340, 640};
     card.image = Image{nullptr, cream, 32};
     float w = card.rect.w;
-    addLabel(scene_, card, "Title", Rect{0, 30, w, 70}, "动态", 44, coral);
-    addLabel(scene_, card, "Text", Rect{40, 140, w - 80, 200}, "好友的动态会显示在这里", 30, deepText);
+    addLabel(scene_, card, "Title", Rect{0, 30, w, 70}, "动态", 44, coral, true);
+    addLabel(scene_, card, "Text", Rect{40, 140, w - 80, 200}, "好友的动态会显示在这里", 30, deepText, false);
 
     auto& close = scene_.createChild(card, "CloseButton");
     close.rect = Rect{w / 2 - 110, card.rect.h - 110, 220, 72};
     close.image = Image{nullptr, coral, 36};
     close.button.emplace();
     close.button->binding.action = [&panel] { panel.SetActive(false); };
-    addLabel(scene_, close, "Text", Rect{0, 0, 220, 72}, "关闭", 32, white);
+    addLabel(scene_, close, "Text", Rect{0, 0, 220, 72}, "关闭", 32, white, true);
     return panel;
 }
 
