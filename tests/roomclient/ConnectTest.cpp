@@ -47,7 +47,7 @@ TEST_F(RoomClientConnect, PlainTextGoesOnlyToThisMachine) {
     };
     int user = 1;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "line " << c.line << ": " << c.address);
+        SCOPED_TRACE(::testing::Message() << "line " << c.line << ": " << c.address);
         auto settings = settingsFor(std::to_string(user++));
         settings.serverAddress = c.address;
         RoomClient& tried = client(settings);

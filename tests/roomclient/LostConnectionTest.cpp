@@ -8,11 +8,11 @@ namespace {
 class RoomClientLost : public RoomFixture {
 protected:
     // The master of a room that holds lost places for two minutes, reaching the server through
-    // a proxy the test can cut, watched by a second player connected directly.
+    // a link the test can cut, watched by a second player connected directly.
     void SetUp() override {
-        proxy.emplace(io, serverPort());
+        cutter.emplace(serverPort());
         auto settings = settingsFor("4711");
-        settings.serverAddress = "ws://127.0.0.1:" + std::to_string(proxy->port());
+        settings.serverAddress = "ws://127.0.0.1:" + std::to_string(cutter->port());
         player = &client(settings);
         lostSubscription = player->onConnectionLost([this](const std::string&) { ++lost; });
         ASSERT_EQ(run(player->connect()), 0);
@@ -37,8 +37,9 @@ protected:
 };
 
 TEST_F(RoomClientLost, ACutIsReportedOnceAndFailsWhatWasPending) {
+    // Cut before the client can notice: the request goes out on a dead link and is never answered.
+    cutter->cut();
     auto pending = start(player->setPlayerProperties({{"ready", true}}));
-    proxy->cut();
     ASSERT_TRUE(pump([&] { return lost == 1 && pending->finished; }));
     ASSERT_TRUE(pending->error);
     EXPECT_EQ(pending->error->code(), client_error::connectionLost);
@@ -57,7 +58,7 @@ TEST_F(RoomClientLost, ACutIsReportedOnceAndFailsWhatWasPending) {
 }
 
 TEST_F(RoomClientLost, RejoiningTakesTheHeldPlaceBackAndAnotherLossIsReportedAgain) {
-    proxy->cut();
+    cutter->cut();
     ASSERT_TRUE(pump([&] { return lost == 1 && activity.size() == 1; }));
 
     ASSERT_EQ(run(player->reconnectAndRejoin()), 0);
@@ -75,7 +76,7 @@ TEST_F(RoomClientLost, RejoiningTakesTheHeldPlaceBackAndAnotherLossIsReportedAga
     EXPECT_EQ(run(player->reconnectAndRejoin()), 4204);
     EXPECT_EQ(player->currentRoom(), nullptr);
 
-    proxy->cut();
+    cutter->cut();
     ASSERT_TRUE(pump([&] { return lost == 2; }));
     settle();
     EXPECT_EQ(lost, 2);
@@ -84,7 +85,7 @@ TEST_F(RoomClientLost, RejoiningTakesTheHeldPlaceBackAndAnotherLossIsReportedAga
 TEST_F(RoomClientLost, AnExpiredPlaceCannotBeResumed) {
     std::vector<std::string> left;
     auto leftSubscription = watcher->onPlayerLeft([&](const RoomPlayer& p) { left.push_back(p.userId); });
-    proxy->cut();
+    cutter->cut();
     ASSERT_TRUE(pump([&] { return lost == 1 && activity.size() == 1; }));
     advanceServerClock(std::chrono::seconds(121));
     ASSERT_TRUE(pump([&] { return left.size() == 1; }));
@@ -117,7 +118,7 @@ TEST_F(RoomClientLost, DroppingAClientEndsEverythingQuietly) {
     auto dropper = watcher->onPlayerActivityChanged([&](const RoomPlayer&) { drop(*watcher); });
     auto second = watcher->onPlayerActivityChanged([&](const RoomPlayer&) { ++afterDrop; });
     // The fixture's activity handler runs, then the dropper, then nothing more.
-    proxy->cut();
+    cutter->cut();
     ASSERT_TRUE(pump([&] { return activity.size() == 1; }));
     settle();
     EXPECT_EQ(afterDrop, 0);

@@ -138,7 +138,7 @@ TEST_F(RoomClientNotifications, EventsReachTheirReceiversStampedWithTheSender) {
         {__LINE__, &b, std::nullopt, {&b, &c, &c}, {&b, &c}},
     };
     for (const auto& e : cases) {
-        SCOPED_TRACE(testing::Message() << "line " << e.line);
+        SCOPED_TRACE(::testing::Message() << "line " << e.line);
         got.clear();
         if (e.group) {
             ASSERT_EQ(run(e.sender->sendEvent(5, payload, *e.group)), 0);

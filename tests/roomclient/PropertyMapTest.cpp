@@ -56,7 +56,7 @@ TEST(PropertyMap, JsonRefusesOtherKindsNamingTheKey) {
         {__LINE__, R"({"k": {"x": 1}})", "an object"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "line " << c.line << ": " << c.why);
+        SCOPED_TRACE(::testing::Message() << "line " << c.line << ": " << c.why);
         try {
             propertyMapFromJson(OrderedJson::parse(c.json));
             ADD_FAILURE() << "accepted";

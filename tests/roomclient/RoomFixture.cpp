@@ -1,64 +1,6 @@
 #include "RoomFixture.h"
 
-#include <boost/asio/write.hpp>
-
-#include <array>
-
 namespace qa::test {
-
-namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
-
-struct CutProxy::Pipe : std::enable_shared_from_this<Pipe> {
-    explicit Pipe(asio::io_context& io) : client(io), server(io) {}
-
-    void relay(tcp::socket& from, tcp::socket& to, std::array<char, 16384>& buffer) {
-        from.async_read_some(asio::buffer(buffer), [self = shared_from_this(), &from, &to, &buffer](
-                                                       boost::system::error_code ec, std::size_t n) {
-            if (ec || self->cut) return self->close();
-            asio::async_write(to, asio::buffer(buffer.data(), n), [self, &from, &to, &buffer](boost::system::error_code e, std::size_t) {
-                if (e || self->cut) return self->close();
-                self->relay(from, to, buffer);
-            });
-        });
-    }
-    void close() {
-        cut = true;
-        boost::system::error_code ignored;
-        client.close(ignored);
-        server.close(ignored);
-    }
-
-    tcp::socket client, server;
-    std::array<char, 16384> up{}, down{};
-    bool cut = false;
-};
-
-CutProxy::CutProxy(asio::io_context& io, std::uint16_t serverPort)
-    : io_(io), acceptor_(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)), serverPort_(serverPort) {
-    port_ = acceptor_.local_endpoint().port();
-    accept();
-}
-
-void CutProxy::accept() {
-    auto pipe = std::make_shared<Pipe>(io_);
-    acceptor_.async_accept(pipe->client, [this, pipe](boost::system::error_code ec) {
-        if (ec) return;
-        pipes_.push_back(pipe);
-        pipe->server.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), serverPort_),
-                                   [pipe](boost::system::error_code e) {
-                                       if (e || pipe->cut) return pipe->close();
-                                       pipe->relay(pipe->client, pipe->server, pipe->up);
-                                       pipe->relay(pipe->server, pipe->client, pipe->down);
-                                   });
-        accept();
-    });
-}
-
-void CutProxy::cut() {
-    for (auto& pipe : pipes_) pipe->close();
-    pipes_.clear();
-}
 
 RoomFixture::RoomFixture() {
     serverSettings.listen = "127.0.0.1:0";
@@ -67,7 +9,7 @@ RoomFixture::RoomFixture() {
 
 RoomFixture::~RoomFixture() {
     clients_.clear();
-    proxy.reset();
+    cutter.reset();
     TaskRegistry::setCurrent(nullptr);
     if (server_) server_->stop();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Room clients against the real room server started in this process on 127.0.0.1:0. The
 // clients run on a plain io_context that the test polls in bounded loops, the way a device's
-// frame does; the server runs on its own thread with a manual clock for its TTLs. A CutProxy
+// frame does; the server runs on its own thread with a manual clock for its TTLs. A LinkCutter
 // between a client and the server drops the sockets without a close frame, as a lost network
 // does.
 
@@ -9,9 +9,9 @@
 #include "platform/core/Task.h"
 #include "platform/roomclient/RoomClient.h"
 #include "roomservice/Server.h"
+#include "tests/game_support/LinkCutter.h"
 
 #include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/ip/tcp.hpp>
 
 #include <gtest/gtest.h>
 
@@ -24,33 +24,12 @@
 
 namespace qa::test {
 
-// Relays TCP between clients and the server until cut().
-class CutProxy {
-public:
-    CutProxy(boost::asio::io_context& io, std::uint16_t serverPort);
-    ~CutProxy() { cut(); }
-    CutProxy(const CutProxy&) = delete;
-    CutProxy& operator=(const CutProxy&) = delete;
-    std::uint16_t port() const { return port_; }
-    void cut();
-
-private:
-    struct Pipe;
-    void accept();
-
-    boost::asio::io_context& io_;
-    boost::asio::ip::tcp::acceptor acceptor_;
-    std::uint16_t serverPort_;
-    std::uint16_t port_ = 0;
-    std::list<std::shared_ptr<Pipe>> pipes_;
-};
-
 struct Outcome {
     bool finished = false;
     std::optional<RoomServiceError> error;
 };
 
-class RoomFixture : public testing::Test {
+class RoomFixture : public ::testing::Test {
 protected:
     RoomFixture();
     ~RoomFixture() override;
@@ -83,7 +62,7 @@ protected:
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{io.get_executor()};
     TaskRegistry tasks;
     std::shared_ptr<roomd::ManualClock> serverClock = std::make_shared<roomd::ManualClock>();
-    std::optional<CutProxy> proxy;
+    std::optional<qa::testing::LinkCutter> cutter;
 
 private:
     std::unique_ptr<roomd::Server> server_;

@@ -120,7 +120,7 @@ TEST_F(RoomClientRooms, RandomEntryMatchesLobbyKeysByKindAndValue) {
         {__LINE__, {{"isCoupleRoom", true}, {"EntryWay", true}}, "not a lobby key"},
     };
     for (const auto& miss : misses) {
-        SCOPED_TRACE(testing::Message() << "line " << miss.line << ": " << miss.why);
+        SCOPED_TRACE(::testing::Message() << "line " << miss.line << ": " << miss.why);
         EXPECT_EQ(run(seeker.joinRandomRoom(miss.match)), 4301);
         EXPECT_EQ(seeker.currentRoom(), nullptr);
     }

@@ -20,7 +20,7 @@ TEST(ServerAddress, ParsesSchemesHostsPortsAndTargets) {
         {__LINE__, "wss://[::1]:9000/x", true, "::1", 9000, "/x"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "line " << c.line << ": " << c.text);
+        SCOPED_TRACE(::testing::Message() << "line " << c.line << ": " << c.text);
         const auto address = ServerAddress::parse(c.text);
         ASSERT_TRUE(address);
         EXPECT_EQ(address->secure, c.secure);

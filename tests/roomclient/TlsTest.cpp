@@ -37,7 +37,7 @@ TEST_F(RoomClientTls, TheCertificateAndTheHostNameAreChecked) {
     };
     int user = 1;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "line " << c.line << ": " << c.why);
+        SCOPED_TRACE(::testing::Message() << "line " << c.line << ": " << c.why);
         auto settings = settingsFor(std::to_string(user++));
         settings.serverAddress = c.address;
         if (c.trustTheCertificate) settings.caFile = certificate.certificate;
