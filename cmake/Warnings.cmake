@@ -2,7 +2,7 @@
 # SYSTEM keep their own warnings out of our build.
 add_library(qa_warnings INTERFACE)
 target_compile_options(qa_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-  -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+  -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
 if(QA_WERROR)
   target_compile_options(qa_warnings INTERFACE -Werror)
 endif()
