@@ -5,12 +5,7 @@
 
 #include <utility>  // Boost 1.74's asio/awaitable.hpp uses std::exchange without including it
 
-// GCC 12 at -O3 sees a null dereference in asio's scheduler that cannot happen (the queue it
-// pops from is checked non-empty first); keep that false alarm out of our -Werror build.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <boost/asio.hpp>
-#pragma GCC diagnostic pop
 
 #include <atomic>
 #include <map>
