@@ -7,17 +7,9 @@
 #include "platform/prefs/Prefs.h"
 #include "platform/roomclient/RoomClient.h"
 
-#include <algorithm>
 
 namespace qa::testing {
 namespace {
-
-std::size_t errorLines(const GameDevice& device, const std::string& prefix) {
-    auto lines = device.log();
-    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const CapturedLog::Line& l) {
-        return l.level == spdlog::level::err && l.text.rfind(prefix, 0) == 0;
-    }));
-}
 
 std::string randId(GameDevice& device) {
     return onMain(device, [](MainControl& m) { return m.randId; });

@@ -8,6 +8,7 @@
 #include "roomservice/Server.h"
 #include "tests/game_support/LinkCutter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -138,6 +139,25 @@ bool waitLog(GameDevice& device, const std::string& text, std::size_t times, Sec
 
 bool waitConnected(GameDevice& device, Seconds limit) {
     return waitFor(device, [](Driver&) { return MainControl::_instance->isConnection; }, limit);
+}
+
+bool shown(GameDevice& device, const std::string& path) {
+    return device.call([&](Driver& d) { return d.shown(path); });
+}
+
+std::string label(GameDevice& device, const std::string& path) {
+    return device.call([&](Driver& d) { return d.label(path); });
+}
+
+std::string picture(GameDevice& device, const std::string& path) {
+    return device.call([&](Driver& d) { return d.picture(path); });
+}
+
+std::size_t errorLines(const GameDevice& device, const std::string& prefix) {
+    auto lines = device.log();
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const CapturedLog::Line& l) {
+        return l.level == spdlog::level::err && l.text.rfind(prefix, 0) == 0;
+    }));
 }
 
 namespace {

@@ -115,6 +115,13 @@ bool waitLog(GameDevice& device, const std::string& text, std::size_t times = 1,
 // The device has connected to the room service.
 bool waitConnected(GameDevice& device, Seconds limit = Seconds(10));
 
+// One look at the device's screen, as the driver reads it.
+bool shown(GameDevice& device, const std::string& path);
+std::string label(GameDevice& device, const std::string& path);
+std::string picture(GameDevice& device, const std::string& path);
+// Error-level log lines that start with `prefix` ("4102, " for a refused connect).
+std::size_t errorLines(const GameDevice& device, const std::string& prefix);
+
 // Player steps used by many tests, through the dialogs as a player would; each waits for the
 // room screen and fails the test when it does not come.
 struct RoomChoice {

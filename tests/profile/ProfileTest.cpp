@@ -14,15 +14,6 @@ namespace {
 
 const std::string personalCount = std::to_string(personalRows().size());
 
-std::string label(GameDevice& device, const std::string& path) {
-    return device.call([&](Driver& d) { return d.label(path); });
-}
-std::string picture(GameDevice& device, const std::string& path) {
-    return device.call([&](Driver& d) { return d.picture(path); });
-}
-bool shown(GameDevice& device, const std::string& path) {
-    return device.call([&](Driver& d) { return d.shown(path); });
-}
 
 constexpr const char* editor = "ChangePersonalInformationCanvas";
 

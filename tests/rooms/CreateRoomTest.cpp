@@ -13,13 +13,6 @@ std::string createNotice(GameDevice& device) {
     return device.call([](Driver& d) { return d.label("CreatRoomCanvas/WarningCanvas/WarningText"); });
 }
 
-bool hasErrorLine(const GameDevice& device, const std::string& prefix) {
-    auto lines = device.log();
-    return std::any_of(lines.begin(), lines.end(), [&](const CapturedLog::Line& l) {
-        return l.level == spdlog::level::err && l.text.rfind(prefix, 0) == 0;
-    });
-}
-
 class CreateRoomTest : public GameFixture {};
 
 struct Refused {
@@ -107,7 +100,7 @@ TEST_F(CreateRoomTest, TheServiceRefusalsAreToldInTheDialog) {
 
     confirmCreate(second, {.name = "重名", .sizeOption = 1});
     EXPECT_TRUE(waitLabel(second, "CreatRoomCanvas/WarningCanvas/WarningText", "房间名已存在"));
-    EXPECT_TRUE(hasErrorLine(second, "4311, "));
+    EXPECT_TRUE(errorLines(second, "4311, ") == 1);
     // The parameters of the failed attempt stay.
     EXPECT_EQ(onMain(second, [](MainControl& m) { return m.roomName + "/" + std::to_string(m.roomSize); }), "重名/4");
 
@@ -127,7 +120,7 @@ TEST_F(CreateRoomTest, OnlyTheMasterMayChangeTheRoom) {
     joinRoomByName(player, "房主说了算");
     ASSERT_FALSE(HasFatalFailure());
     player.call([](Driver&) { MainControl::_instance->ChangeRoomPropert(PropertyMap{{"TimeLimit", true}}); });
-    EXPECT_TRUE(waitFor(player, [&](Driver&) { return hasErrorLine(player, "4203, "); }));
+    EXPECT_TRUE(waitFor(player, [&](Driver&) { return errorLines(player, "4203, ") == 1; }));
     master.call([](Driver& d) { d.frames(20); });
     EXPECT_FALSE(master.call([](Driver& d) { return d.toggleOn("RoomCanvas/Header/TimeLimit"); }));
 }

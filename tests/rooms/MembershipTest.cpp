@@ -13,10 +13,6 @@ std::function<void(Prefs&)> named(const char* name) {
     return [name](Prefs& p) { p.setString("SavedName", name); };
 }
 
-bool shown(GameDevice& device, const std::string& path) {
-    return device.call([&](Driver& d) { return d.shown(path); });
-}
-
 int cardsShown(Driver& d) {
     int n = 0;
     for (int i = 0; i < 6; ++i) n += d.shown(i == 0 ? "RoomCanvas/PeopleCard" : "RoomCanvas/PeopleCard (" + std::to_string(i) + ")");
