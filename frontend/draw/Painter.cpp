@@ -7,6 +7,13 @@
 namespace qa::frontend {
 namespace {
 
+// The software renderer fills the pixels whose corner, not centre, lies in a triangle, so its
+// triangles land half a pixel up and left of the rectangles around them.
+float sampleShiftOf(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer, &info) == 0 && info.flags & SDL_RENDERER_SOFTWARE ? 0.5f : 0.0f;
+}
+
 constexpr float kPi = std::numbers::pi_v<float>;
 
 int pointsPerArc(float radius) { return radius < 0.5f ? 1 : std::clamp(static_cast<int>(radius / 3) + 2, 3, 16); }
@@ -41,7 +48,50 @@ void Painter::outline(std::vector<SDL_FPoint>& points, const Arc* list, int coun
     }
 }
 
-void Painter::shape(const Box& box, float radius, SDL_Color color, float feather, SDL_Texture* texture) {
+Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer), sampleShift_(sampleShiftOf(renderer)) {}
+
+void Painter::fillRounded(const Box& box, float radius, SDL_Color color) {
+    float left = std::round(box.x), top = std::round(box.y);
+    Box b{left, top, std::round(box.right()) - left, std::round(box.bottom()) - top};
+    if (b.empty() || color.a == 0) return;
+    float r = std::floor(std::clamp(std::round(radius), 0.0f, std::min(b.w, b.h) / 2));
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+    SDL_FRect middle[3] = {{b.x + r, b.y, b.w - 2 * r, b.h}, {b.x, b.y + r, r, b.h - 2 * r},
+                           {b.right() - r, b.y + r, r, b.h - 2 * r}};
+    SDL_RenderFillRectsF(renderer_, middle, r > 0 ? 3 : 1);
+    if (r <= 0) return;
+    // Each corner: a quarter disc with a one-pixel soft rim centred on its edge, as the
+    // straight edges fall on pixel boundaries.
+    Arc corners[4];
+    arcs(b, r, corners);
+    int perArc = pointsPerArc(r + 1);
+    for (auto& corner : corners) {
+        outline(inner_, &corner, 1, r - 0.5f, perArc);
+        outline(outer_, &corner, 1, r + 0.5f, perArc);
+        vertices_.clear();
+        indices_.clear();
+        SDL_Color clear{color.r, color.g, color.b, 0};
+        vertices_.push_back(SDL_Vertex{{corner.centre.x, corner.centre.y}, color, {0, 0}});
+        for (auto& p : inner_) vertices_.push_back(SDL_Vertex{p, color, {0, 0}});
+        for (auto& p : outer_) vertices_.push_back(SDL_Vertex{p, clear, {0, 0}});
+        for (int i = 0; i + 1 < perArc; ++i) {
+            int a = 1 + i, o = 1 + perArc + i;
+            indices_.insert(indices_.end(), {0, a, a + 1, a, o, o + 1, a, o + 1, a + 1});
+        }
+        geometry(nullptr);
+    }
+}
+
+void Painter::textureRounded(SDL_Texture* texture, bool opaque, const Box& box, float radius, SDL_Color tint) {
+    if (radius >= 0.5f) {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        return shape(box, radius, tint, 1, texture, false);
+    }
+    SDL_SetTextureBlendMode(texture, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    text(texture, box, tint);
+}
+
+void Painter::shape(const Box& box, float radius, SDL_Color color, float feather, SDL_Texture* texture, bool hollow) {
     if (box.empty() || color.a == 0) return;
     float r = std::clamp(radius, 0.0f, std::min(box.w, box.h) / 2);
     int perArc = pointsPerArc(r + feather / 2);
@@ -53,7 +103,7 @@ void Painter::shape(const Box& box, float radius, SDL_Color color, float feather
     auto out = grown(box, feather / 2);
     arcs(out, r + feather / 2, corners);
     outline(outer_, corners, 4, r + feather / 2, perArc);
-    emit(Point{box.x + box.w / 2, box.y + box.h / 2}, color, texture, box);
+    emit(Point{box.x + box.w / 2, box.y + box.h / 2}, color, texture, box, hollow);
 }
 
 void Painter::line(Point from, Point to, float width, SDL_Color color) {
@@ -66,7 +116,7 @@ void Painter::line(Point from, Point to, float width, SDL_Color color) {
     emit(Point{(from.x + to.x) / 2, (from.y + to.y) / 2}, color, nullptr, Box{});
 }
 
-void Painter::emit(Point centre, SDL_Color color, SDL_Texture* texture, const Box& uvBox) {
+void Painter::emit(Point centre, SDL_Color color, SDL_Texture* texture, const Box& uvBox, bool hollow) {
     vertices_.clear();
     indices_.clear();
     auto vertex = [&](float x, float y, std::uint8_t alpha) {
@@ -80,8 +130,18 @@ void Painter::emit(Point centre, SDL_Color color, SDL_Texture* texture, const Bo
     for (int i = 0; i < n; ++i) {
         int a = 1 + i, b = 1 + (i + 1) % n;
         int oa = 1 + n + i, ob = 1 + n + (i + 1) % n;
-        indices_.insert(indices_.end(), {0, a, b, a, oa, ob, a, ob, b});
+        if (!hollow) indices_.insert(indices_.end(), {0, a, b});
+        indices_.insert(indices_.end(), {a, oa, ob, a, ob, b});
     }
+    geometry(texture);
+}
+
+void Painter::geometry(SDL_Texture* texture) {
+    if (sampleShift_ != 0)
+        for (auto& v : vertices_) {
+            v.position.x += sampleShift_;
+            v.position.y += sampleShift_;
+        }
     SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                        static_cast<int>(indices_.size()));
 }

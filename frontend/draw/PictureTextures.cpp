@@ -5,26 +5,42 @@
 #include <SDL_image.h>
 
 namespace qa::frontend {
+namespace {
+
+bool opaque(SDL_Surface* surface) {
+    if (!SDL_ISPIXELFORMAT_ALPHA(surface->format->format)) return true;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return false;
+    bool solid = true;
+    for (int y = 0; y < rgba->h && solid; ++y) {
+        auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch;
+        for (int x = 0; x < rgba->w && solid; ++x) solid = row[x * 4 + 3] == 255;
+    }
+    SDL_FreeSurface(rgba);
+    return solid;
+}
+
+}  // namespace
 
 PictureTextures::~PictureTextures() {
     for (auto& [key, entry] : entries_)
-        if (entry.texture) SDL_DestroyTexture(entry.texture);
+        if (entry.made.texture) SDL_DestroyTexture(entry.made.texture);
 }
 
-SDL_Texture* PictureTextures::texture(const PictureRef& picture) {
-    if (!picture) return nullptr;
+PictureTexture PictureTextures::texture(const PictureRef& picture) {
+    if (!picture) return {};
     auto it = entries_.find(picture.get());
     // The same address may now hold another picture: the old one was released.
     if (it != entries_.end() && it->second.picture.expired()) {
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        if (it->second.made.texture) SDL_DestroyTexture(it->second.made.texture);
         entries_.erase(it);
         it = entries_.end();
     }
     if (it == entries_.end()) it = entries_.emplace(picture.get(), Entry{picture, make(*picture)}).first;
-    return it->second.texture;
+    return it->second.made;
 }
 
-SDL_Texture* PictureTextures::make(const Picture& picture) {
+PictureTexture PictureTextures::make(const Picture& picture) {
     SDL_Surface* surface = nullptr;
     if (!picture.file.empty()) {
         surface = IMG_Load(picture.file.c_str());
@@ -36,17 +52,16 @@ SDL_Texture* PictureTextures::make(const Picture& picture) {
     if (!surface) {
         log().error("picture \"{}\" cannot be shown: {}", picture.id,
                     picture.file.empty() ? std::string("its pixels do not match its size") : std::string(IMG_GetError()));
-        return nullptr;
+        return {};
     }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    PictureTexture made{SDL_CreateTextureFromSurface(renderer_, surface), opaque(surface)};
     SDL_FreeSurface(surface);
-    if (!texture) {
+    if (!made.texture) {
         log().error("picture \"{}\" cannot be made a texture: {}", picture.id, SDL_GetError());
-        return nullptr;
+        return {};
     }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    return texture;
+    SDL_SetTextureScaleMode(made.texture, SDL_ScaleModeLinear);
+    return made;
 }
 
 void PictureTextures::endFrame() {
@@ -56,7 +71,7 @@ void PictureTextures::endFrame() {
             ++it;
             continue;
         }
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        if (it->second.made.texture) SDL_DestroyTexture(it->second.made.texture);
         it = entries_.erase(it);
     }
 }

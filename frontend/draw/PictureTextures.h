@@ -14,6 +14,11 @@
 
 namespace qa::frontend {
 
+struct PictureTexture {
+    SDL_Texture* texture = nullptr;  // nullptr when the picture cannot be shown
+    bool opaque = false;             // no pixel is even partly transparent
+};
+
 class PictureTextures {
 public:
     explicit PictureTextures(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -21,17 +26,16 @@ public:
     PictureTextures(const PictureTextures&) = delete;
     PictureTextures& operator=(const PictureTextures&) = delete;
 
-    // nullptr when the picture cannot be shown.
-    SDL_Texture* texture(const PictureRef& picture);
+    PictureTexture texture(const PictureRef& picture);
     // Called once per drawn frame.
     void endFrame();
 
 private:
     struct Entry {
         std::weak_ptr<const Picture> picture;
-        SDL_Texture* texture = nullptr;
+        PictureTexture made;
     };
-    SDL_Texture* make(const Picture& picture);
+    PictureTexture make(const Picture& picture);
 
     SDL_Renderer* renderer_;
     std::unordered_map<const Picture*, Entry> entries_;

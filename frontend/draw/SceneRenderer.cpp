@@ -43,12 +43,16 @@ void SceneRenderer::draw(Interaction& ui, const Letterbox& view, std::uint32_t m
     auto* renderer = painter_.renderer();
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     painter_.clip(Box::unbounded());
-    SDL_SetRenderDrawColor(renderer, palette::bars.r, palette::bars.g, palette::bars.b, 255);
-    SDL_RenderClear(renderer);
     auto viewport = view.viewport();
-    SDL_SetRenderDrawColor(renderer, palette::cream.r, palette::cream.g, palette::cream.b, 255);
-    SDL_FRect area{viewport.x, viewport.y, viewport.w, viewport.h};
-    SDL_RenderFillRectF(renderer, &area);
+    bool bars = viewport.x >= 0.5f || viewport.y >= 0.5f;
+    auto& clear = bars ? palette::bars : palette::cream;
+    SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, 255);
+    SDL_RenderClear(renderer);
+    if (bars) {
+        SDL_SetRenderDrawColor(renderer, palette::cream.r, palette::cream.g, palette::cream.b, 255);
+        SDL_FRect area{viewport.x, viewport.y, viewport.w, viewport.h};
+        SDL_RenderFillRectF(renderer, &area);
+    }
 
     for (auto& placed : ui.placement().objects()) drawObject(ui, placed);
     painter_.clip(viewport);
@@ -93,8 +97,8 @@ void SceneRenderer::drawImage(Interaction& ui, const Visit& v) {
     }
     color.a = scaled(color.a, alpha);
     float radius = px(image.radius);
-    if (auto* texture = pictures_.texture(image.picture)) {
-        painter_.textureRounded(texture, v.box, radius, color);
+    if (auto picture = pictures_.texture(image.picture); picture.texture) {
+        painter_.textureRounded(picture.texture, picture.opaque, v.box, radius, color);
         return;
     }
     // Rounded panels float a little above what is under them; full-screen backdrops do not.
@@ -104,7 +108,7 @@ void SceneRenderer::drawImage(Interaction& ui, const Visit& v) {
         shade.y += px(lift * 0.6f);
         SDL_Color tone = palette::shadow;
         tone.a = scaled(color.a, 0.22f);
-        painter_.shadow(shade, radius + px(lift), px(lift * 2.2f), tone);
+        painter_.shadow(shade, radius + px(lift), px(lift * 2.2f), tone, color.a == 255);
     }
     painter_.fillRounded(v.box, radius, color);
 }

@@ -40,7 +40,7 @@ void SceneRenderer::drawFieldBox(const Box& box, bool focused, float alpha) {
     float radius = std::min(px(12), box.h / 2);
     Box shade = box;
     shade.y += px(2);
-    painter_.shadow(shade, radius + px(2), px(6), faded(palette::shadow, 0.12f * alpha));
+    painter_.shadow(shade, radius + px(2), px(6), faded(palette::shadow, 0.12f * alpha), alpha >= 1);
     painter_.fillRounded(box, radius, faded(focused ? palette::teal : palette::border, alpha));
     painter_.fillRounded(inset(box, px(2)), radius - px(2), faded(palette::white, alpha));
 }
@@ -190,7 +190,7 @@ void SceneRenderer::drawOpenList(Interaction& ui) {
     float radius = std::min(px(12), panel.h / 2);
     Box shade = panel;
     shade.y += px(5);
-    painter_.shadow(shade, radius + px(8), px(20), faded(palette::shadow, 0.28f * alpha));
+    painter_.shadow(shade, radius + px(8), px(20), faded(palette::shadow, 0.28f * alpha), alpha >= 1);
     painter_.fillRounded(panel, radius, faded(palette::border, alpha));
     painter_.fillRounded(inset(panel, px(1.5f)), radius - px(1.5f), faded(palette::white, alpha));
 

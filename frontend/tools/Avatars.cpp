@@ -52,6 +52,16 @@ void catMouth(Canvas& c, float y) {
     c.fill(unite(arc(Vec{119, y}, 9, 0.05f * kPi, 0.95f * kPi, 4), arc(Vec{137, y}, 9, 0.05f * kPi, 0.95f * kPi, 4)), kInk);
 }
 
+// The left ear as given and the right one mirrored, each with its inner part.
+void pointedEars(Canvas& c, std::vector<Vec> ear, std::vector<Vec> inside, Rgba outer, Rgba inner) {
+    for (int side = 0; side < 2; ++side) {
+        c.fill(polygon(ear), outer);
+        c.fill(polygon(inside), inner);
+        for (auto* points : {&ear, &inside})
+            for (auto& p : *points) p = mirror(p);
+    }
+}
+
 void standBy(Canvas& c) {
     backdrop(c, hex(0xF3ECE4), hex(0xE4D8CC), 0);
     auto person = unite(circle(Vec{128, 108}, 50), ellipse(Vec{128, 252}, 94, 78));
@@ -62,17 +72,7 @@ void standBy(Canvas& c) {
 void cat(Canvas& c) {
     backdrop(c, hex(0x8EDDD3), hex(0x4FC1B3), 1);
     auto fur = hex(0xFFA552), inner = hex(0xFFC6CF);
-    std::vector<Vec> ear{{58, 104}, {72, 28}, {122, 70}};
-    std::vector<Vec> earIn{{70, 92}, {78, 46}, {108, 72}};
-    for (bool right : {false, true}) {
-        auto flip = [&](std::vector<Vec> v) {
-            if (right)
-                for (auto& p : v) p = mirror(p);
-            return v;
-        };
-        c.fill(polygon(flip(ear)), fur);
-        c.fill(polygon(flip(earIn)), inner);
-    }
+    pointedEars(c, {{58, 104}, {72, 28}, {122, 70}}, {{70, 92}, {78, 46}, {108, 72}}, fur, inner);
     c.fill(ellipse(Vec{128, 144}, 86, 74), fur);
     auto stripe = hex(0xE9862F);
     c.fill(segment(Vec{128, 78}, Vec{128, 98}, 7), stripe);
@@ -148,17 +148,7 @@ void panda(Canvas& c) {
 void fox(Canvas& c) {
     backdrop(c, hex(0xE2D7F8), hex(0xB9A8EE), 5);
     auto fur = hex(0xFF8A3D), dark = hex(0x7A3E1D), cream = hex(0xFFF4E6);
-    std::vector<Vec> ear{{54, 116}, {66, 24}, {120, 72}};
-    std::vector<Vec> earIn{{68, 100}, {74, 48}, {104, 76}};
-    for (bool right : {false, true}) {
-        auto flip = [&](std::vector<Vec> v) {
-            if (right)
-                for (auto& p : v) p = mirror(p);
-            return v;
-        };
-        c.fill(polygon(flip(ear)), fur);
-        c.fill(polygon(flip(earIn)), dark);
-    }
+    pointedEars(c, {{54, 116}, {66, 24}, {120, 72}}, {{68, 100}, {74, 48}, {104, 76}}, fur, dark);
     auto head = unite(ellipse(Vec{128, 130}, 88, 62), polygon({{44, 124}, {212, 124}, {128, 212}}));
     c.fill(head, fur);
     auto cheeks = unite(ellipse(Vec{92, 172}, 40, 26, 0.55f), ellipse(Vec{164, 172}, 40, 26, -0.55f));
@@ -218,8 +208,7 @@ void chick(Canvas& c) {
 void pig(Canvas& c) {
     backdrop(c, hex(0xFFF4C8), hex(0xFFE07A), 9);
     auto skin = hex(0xFFB3C1), deep = hex(0xFF8FA6);
-    c.fill(polygon({{56, 56}, {106, 70}, {66, 114}}), deep);
-    c.fill(polygon(std::vector<Vec>{mirror({56, 56}), mirror({106, 70}), mirror({66, 114})}), deep);
+    pointedEars(c, {{56, 56}, {106, 70}, {66, 114}}, {{64, 66}, {96, 74}, {70, 100}}, deep, hex(0xFF7A95));
     c.fill(ellipse(Vec{128, 144}, 90, 80), skin);
     eyes(c, 126, 38, 9);
     blush(c, 158, 60, 14);

@@ -10,6 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <dlfcn.h>
+
+// Read by the leak checker of sanitizer builds: what the system libraries behind a window keep
+// until the process ends (the GL driver, D-Bus, fontconfig's cache) is theirs, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libLLVM\n";
+}
 
 namespace qa::frontend::test {
 namespace {
@@ -21,8 +28,14 @@ const std::filesystem::path kOutput = QA_OUTPUT_DIR;
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // SDL unloads the GL driver with each window; kept loaded, its leftovers keep its name
+        // for the suppressions above.
+        for (auto* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libGLX_mesa.so.0"})
+            dlopen(driver, RTLD_NOW | RTLD_NODELETE);
         display_ = VirtualDisplay::start(whyNot_, 1920, 1080);
         setenv("SDL_VIDEODRIVER", "x11", 1);
+        // Sounds are loaded and played into nothing, whatever the machine's audio.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     static void TearDownTestSuite() { display_.reset(); }
     void SetUp() override {
@@ -108,11 +121,13 @@ void click(int x, int y) {
     push(e);
 }
 
-TEST_F(WindowTest, DrawsTheRoomIntoAScreenshot) {
+void drawRoom(bool software) {
     Game game("room");
-    Window window(game.device, options());
+    auto o = options();
+    o.softwareRenderer = software;
+    Window window(game.device, o);
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(window.step());
-    auto file = kOutput / "frontend-room.png";
+    auto file = kOutput / (software ? "frontend-room-software.png" : "frontend-room.png");
     std::filesystem::remove(file);
     ASSERT_TRUE(window.screenshot(file));
 
@@ -123,7 +138,19 @@ TEST_F(WindowTest, DrawsTheRoomIntoAScreenshot) {
     EXPECT_GT(png.colours(), 1000u) << "a room with six avatars is anything but uniform";
     EXPECT_TRUE(near(png.at(1000, 24), palette::white)) << "inside the white header";
     EXPECT_TRUE(near(png.at(1170, 30), palette::coral)) << "the back button";
+    EXPECT_TRUE(near(png.at(26, 110), palette::cream, 40)) << "outside a card's rounded corner";
+    EXPECT_TRUE(near(png.at(40, 250), palette::white)) << "inside the card";
     EXPECT_FALSE(game.errorsLogged());
+}
+
+// The software renderer is what the window falls back to without a GPU; both draw the room.
+TEST_F(WindowTest, DrawsTheRoomIntoAScreenshot) {
+    {
+        SCOPED_TRACE("accelerated renderer");
+        drawRoom(false);
+    }
+    SCOPED_TRACE("software renderer");
+    drawRoom(true);
 }
 
 TEST_F(WindowTest, LetterboxesAWideWindowAndRoutesItsEvents) {
