@@ -210,6 +210,7 @@ void Window::handle(const SDL_Event& e) {
         if (fingerDown_ && e.tfinger.fingerId == finger_) {
             fingerDown_ = false;
             ui_.pointerUp(windowPoint(e.tfinger));
+            ui_.pointerLeft();
         }
         break;
     case SDL_TEXTINPUT:
@@ -227,6 +228,7 @@ void Window::handle(const SDL_Event& e) {
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ui_.pointerCancel();
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) ui_.pointerLeft();
         break;
     default:
         break;

@@ -53,21 +53,22 @@ TextRenderer::TextRenderer(SDL_Renderer* renderer)
 TextRenderer::~TextRenderer() {
     for (auto& [key, entry] : textures_)
         if (entry.line.texture) SDL_DestroyTexture(entry.line.texture);
-    for (auto& [key, font] : fonts_)
-        if (font) TTF_CloseFont(font);
+    for (auto& [key, entry] : fonts_)
+        if (entry.font) TTF_CloseFont(entry.font);
 }
 
 TTF_Font* TextRenderer::font(int pixels, bool bold) {
     pixels = std::max(kMinPixels, pixels);
-    auto [it, fresh] = fonts_.try_emplace({pixels, bold}, nullptr);
-    if (!fresh || !regular_) return it->second;
+    auto [it, fresh] = fonts_.try_emplace({pixels, bold});
+    it->second.used = frame_;
+    if (!fresh || !regular_) return it->second.font;
     auto& file = bold ? *bold_ : *regular_;
-    it->second = TTF_OpenFontIndex(file.path.c_str(), pixels, file.index);
-    if (!it->second)
+    it->second.font = TTF_OpenFontIndex(file.path.c_str(), pixels, file.index);
+    if (!it->second.font)
         log().error("font {} cannot be opened at {} px: {}", file.path.string(), pixels, TTF_GetError());
     else
-        TTF_SetFontHinting(it->second, TTF_HINTING_LIGHT);
-    return it->second;
+        TTF_SetFontHinting(it->second.font, TTF_HINTING_LIGHT);
+    return it->second.font;
 }
 
 float TextRenderer::measure(std::string_view text, int pixels, bool bold) {
@@ -131,6 +132,14 @@ void TextRenderer::endFrame() {
         it = textures_.erase(it);
     }
     std::erase_if(wraps_, [&](const auto& entry) { return frame_ - entry.second.used > kKeepFrames; });
+    for (auto it = fonts_.begin(); it != fonts_.end();) {
+        if (frame_ - it->second.used <= kKeepFrames) {
+            ++it;
+            continue;
+        }
+        if (it->second.font) TTF_CloseFont(it->second.font);
+        it = fonts_.erase(it);
+    }
 }
 
 }  // namespace qa::frontend

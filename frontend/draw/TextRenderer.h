@@ -1,9 +1,10 @@
 #pragma once
 // Text in pixels: the CJK font found through fontconfig (Noto Sans CJK SC for zh-cn, regular
 // and bold), opened once per pixel size, and the textures of rendered lines. Lines are
-// rendered white and tinted when drawn, so a colour change costs nothing; textures and line
-// breaks are cached by text and size and dropped after a few seconds unused, which keeps a
-// ticking countdown from piling up textures. Main thread; owns its fonts and textures.
+// rendered white and tinted when drawn, so a colour change costs nothing. Fonts, textures and
+// line breaks are cached by size and text and dropped after a few seconds unused, which keeps
+// a ticking countdown or a window being resized from piling them up. Main thread; owns its
+// fonts and textures.
 
 #include "frontend/model/TextWrap.h"
 
@@ -77,7 +78,11 @@ private:
     SDL_Renderer* renderer_;
     std::optional<FontFile> regular_;
     std::optional<FontFile> bold_;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    struct Font {
+        TTF_Font* font = nullptr;
+        std::uint64_t used = 0;
+    };
+    std::map<std::pair<int, bool>, Font> fonts_;
     std::unordered_map<Key, Texture, KeyHash> textures_;
     std::unordered_map<Key, Wrapped, KeyHash> wraps_;
     std::uint64_t frame_ = 0;

@@ -79,7 +79,6 @@ void SceneRenderer::drawInputLine(const FieldText& f, const Box& inner, const Te
                       faded(SDL_Color{style.color.r, style.color.g, style.color.b, style.color.a}, alpha));
     drawComposition(f.composing, x + textWidth, y, style, alpha);
     float caretX = f.placeholder ? std::round(startX(inner, 0, style.align)) : x + total;
-    caret_ = Box{caretX, y, 1, static_cast<float>(height)};
     if (f.focused) drawCaret(caretX, y, height);
 }
 
@@ -107,7 +106,6 @@ void SceneRenderer::drawInputLines(const FieldText& f, const Box& inner, const T
     }
     drawComposition(f.composing, lastX, lastY, style, alpha);
     float caretX = lastX + text_.measure(f.composing, size, style.bold);
-    caret_ = Box{caretX, lastY, 1, static_cast<float>(height)};
     if (f.focused) drawCaret(caretX, lastY, height);
 }
 
@@ -124,6 +122,7 @@ void SceneRenderer::drawComposition(const std::string& composing, float x, float
 }
 
 void SceneRenderer::drawCaret(float x, float y, int height) {
+    caret_ = Box{x, y, 1, static_cast<float>(height)};
     if ((millis_ / kCaretBlinkMillis) % 2 != 0) return;
     float inset = static_cast<float>(height) * 0.18f;
     painter_.line(Point{x + px(1), y + inset}, Point{x + px(1), y + static_cast<float>(height) - inset}, px(2.5f),

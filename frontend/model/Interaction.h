@@ -37,6 +37,8 @@ public:
     void pointerMove(Point p);
     void pointerUp(Point p);
     void pointerCancel();
+    // The pointer is gone (a finger lifted, the mouse left the window): nothing is hovered.
+    void pointerLeft() { hovered_ = nullptr; }
     // Wheel notches; positive moves the content down (towards its top).
     void wheel(Point p, float notches);
 

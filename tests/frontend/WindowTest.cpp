@@ -121,6 +121,24 @@ void click(int x, int y) {
     push(e);
 }
 
+void finger(SDL_EventType type, float x, float y, SDL_FingerID id = 7) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    push(e);
+}
+
+void key(SDL_Keycode code, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = code;
+    e.key.keysym.mod = mod;
+    push(e);
+}
+
 void drawRoom(bool software) {
     Game game("room");
     auto o = options();
@@ -176,10 +194,7 @@ TEST_F(WindowTest, LetterboxesAWideWindowAndRoutesItsEvents) {
     ASSERT_TRUE(window.screenshot(typing));
 
     click(160 + 770, 600);  // create
-    SDL_Event escape{};
-    escape.type = SDL_KEYDOWN;
-    escape.key.keysym.sym = SDLK_ESCAPE;
-    push(escape);  // the panel's CloseButton
+    key(SDLK_ESCAPE);  // the panel's CloseButton
     ASSERT_TRUE(window.step());
     EXPECT_EQ(game.taps, (std::vector<int>{4, 3}));
     EXPECT_FALSE(SDL_IsTextInputActive());
@@ -199,6 +214,37 @@ TEST_F(WindowTest, LetterboxesAWideWindowAndRoutesItsEvents) {
     EXPECT_TRUE(near(png.at(160 + static_cast<int>(list.right()) - 6, static_cast<int>(list.y + list.h / 2)), palette::white))
         << "the open list is drawn over the panel";
     EXPECT_FALSE(game.errorsLogged());
+}
+
+TEST_F(WindowTest, TouchPasteAndSoundsGoThroughTheWindow) {
+    Game game("dialog");
+    Window window(game.device, options());
+    ASSERT_TRUE(window.step());
+    auto& scene = game.device.scene();
+    auto& password = *scene.require("CreateRoomCanvas/CreatePanel/PasswordInput").input;
+
+    // A finger on the password field (window 1280x720: reference units are pixels), a second
+    // finger elsewhere that is ignored, then the clipboard pasted and one character taken back.
+    finger(SDL_FINGERDOWN, 710.0f / 1280, 248.0f / 720);
+    finger(SDL_FINGERDOWN, 770.0f / 1280, 600.0f / 720, 8);  // on the create button
+    finger(SDL_FINGERUP, 770.0f / 1280, 600.0f / 720, 8);
+    finger(SDL_FINGERUP, 710.0f / 1280, 248.0f / 720);
+    ASSERT_TRUE(window.step());
+    ASSERT_EQ(window.interaction().focused(), &scene.require("CreateRoomCanvas/CreatePanel/PasswordInput"));
+    ASSERT_EQ(SDL_SetClipboardText("一起嗨!\nparty"), 0);
+    key(SDLK_v, KMOD_LCTRL);
+    key(SDLK_BACKSPACE);
+    ASSERT_TRUE(window.step());
+    EXPECT_EQ(password.text, "快乐2024一起嗨! ");  // one line, and the limit of 12 characters holds
+    EXPECT_TRUE(game.taps.empty());
+
+    scene.requestSound("open");
+    scene.requestSound("warning");
+    ASSERT_TRUE(window.step());
+    EXPECT_FALSE(game.errorsLogged());
+    scene.requestSound("no-such-clip");
+    ASSERT_TRUE(window.step());
+    EXPECT_TRUE(game.errorsLogged());
 }
 
 TEST_F(WindowTest, ScreenshotOptionSavesAfterTheGivenFramesAndEndsTheLoop) {
