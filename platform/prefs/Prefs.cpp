@@ -50,6 +50,12 @@ constexpr int busyTimeoutMs = 250;
 constexpr const char* schema =
     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
 
+std::string upsertSql(std::size_t rows) {
+    std::string sql = "INSERT INTO prefs(key, value) VALUES(?, ?)";
+    for (std::size_t r = 1; r < rows; ++r) sql += ",(?, ?)";
+    return sql + " ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+}
+
 std::string_view columnText(sqlite3_stmt* stmt, int column) {
     auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     return {text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))};
@@ -74,8 +80,10 @@ Prefs::Prefs(std::filesystem::path file, sqlite3* db) : file_(std::move(file)), 
     try {
         configure();
         load();
+        checkpointer_ = std::make_unique<Checkpointer>(file_);
     } catch (const PrefsError& e) {
         upsert_.reset();
+        upsertBatch_.reset();
         sqlite3_close_v2(db_);
         throw PrefsError("cannot open preferences store " + file_.string() + ": " + e.what());
     }
@@ -87,7 +95,9 @@ Prefs::~Prefs() {
     } catch (const PrefsError& e) {
         log().error("{}", e.what());
     }
+    checkpointer_.reset();
     upsert_.reset();
+    upsertBatch_.reset();
     sqlite3_close_v2(db_);
 }
 
@@ -103,11 +113,13 @@ void Prefs::configure() {
         if (columnText(*use, 0) != "wal") throw PrefsError("cannot switch to write-ahead logging");
     }
     execute("PRAGMA synchronous=FULL");
+    // Copying the log back into the database is the checkpointer's job, off the frame.
+    execute("PRAGMA wal_autocheckpoint=0");
     // Room for the whole file, so a frame that rewrites every record does not spill pages.
     execute("PRAGMA cache_size=-65536");
     execute(schema);
-    upsert_ = std::make_unique<Statement>(
-        db_, "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    upsert_ = std::make_unique<Statement>(db_, upsertSql(1).c_str());
+    upsertBatch_ = std::make_unique<Statement>(db_, upsertSql(batchRows).c_str());
 }
 
 void Prefs::load() {
@@ -173,17 +185,34 @@ void Prefs::write(std::string_view key, Value value) {
     }
 }
 
-void Prefs::writeRow(const Map::value_type& entry) {
-    const auto& [key, slot] = entry;
-    Statement::Use use(*upsert_);
-    sqlite3_bind_text(*use, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    if (auto number = std::get_if<std::int32_t>(&slot.value)) {
-        sqlite3_bind_int(*use, 2, *number);
-    } else {
-        const auto& text = std::get<std::string>(slot.value);
-        sqlite3_bind_text(*use, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+namespace {
+
+void bindRow(sqlite3_stmt* stmt, int first, const std::string& key, const std::variant<std::monostate, std::int32_t, std::string>& value) {
+    sqlite3_bind_text(stmt, first, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (auto number = std::get_if<std::int32_t>(&value))
+        sqlite3_bind_int(stmt, first + 1, *number);
+    else
+        sqlite3_bind_text(stmt, first + 1, std::get<std::string>(value).data(),
+                          static_cast<int>(std::get<std::string>(value).size()), SQLITE_STATIC);
+}
+
+}  // namespace
+
+// Rows go out `batchRows` to a statement: a big frame (a renumbering) then costs a fraction
+// of the statement steps, and the rest of the rows go one by one.
+void Prefs::writeRows() {
+    std::size_t i = 0;
+    for (; i + batchRows <= dirty_.size(); i += batchRows) {
+        Statement::Use use(*upsertBatch_);
+        for (std::size_t r = 0; r < batchRows; ++r)
+            bindRow(*use, static_cast<int>(2 * r + 1), dirty_[i + r]->first, dirty_[i + r]->second.value);
+        if (sqlite3_step(*use) != SQLITE_DONE) fail("writing \"" + dirty_[i]->first + "\" and the rows after it");
     }
-    if (sqlite3_step(*use) != SQLITE_DONE) fail("writing \"" + key + "\"");
+    for (; i < dirty_.size(); ++i) {
+        Statement::Use use(*upsert_);
+        bindRow(*use, 1, dirty_[i]->first, dirty_[i]->second.value);
+        if (sqlite3_step(*use) != SQLITE_DONE) fail("writing \"" + dirty_[i]->first + "\"");
+    }
 }
 
 void Prefs::commitFrame() {
@@ -193,7 +222,7 @@ void Prefs::commitFrame() {
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         fail("starting the frame's transaction");
     try {
-        for (const auto* entry : dirty_) writeRow(*entry);
+        writeRows();
         if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail("committing the frame");
     } catch (const PrefsError&) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -201,6 +230,7 @@ void Prefs::commitFrame() {
     }
     for (auto* entry : dirty_) entry->second.dirty = false;
     dirty_.clear();
+    checkpointer_->wake();
 }
 
 }  // namespace qa

@@ -7,10 +7,14 @@
 // end of every frame, writes the keys changed since the last commit in one transaction (WAL
 // journal, synchronous=FULL): a renumbering of thousands of records costs one commit, and a
 // process killed at any moment leaves the file intact with either all or none of a frame's
-// writes. A failed commit keeps the writes pending for the next frame.
+// writes. A failed commit keeps the writes pending for the next frame. Rows go out in batches,
+// and copying the log back into the database is left to a `Checkpointer` thread, so the frame
+// pays only for appending its rows to the log and syncing it.
 //
 // Each value is stored with its kind; reading a key as the other kind gives the default (0 or
 // the empty text), the same as an absent key.
+
+#include "platform/prefs/Checkpointer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -73,13 +77,16 @@ private:
     void load();
     const Value* find(std::string_view key) const;
     void write(std::string_view key, Value value);
-    void writeRow(const Map::value_type& entry);
+    void writeRows();
+    static constexpr std::size_t batchRows = 200;
     void execute(const char* sql);
     [[noreturn]] void fail(std::string_view doing) const;
 
     std::filesystem::path file_;
     sqlite3* db_;
     std::unique_ptr<Statement> upsert_;
+    std::unique_ptr<Statement> upsertBatch_;
+    std::unique_ptr<Checkpointer> checkpointer_;
     Map values_;
     std::vector<Map::value_type*> dirty_;  // map nodes never move, so these stay valid
 };
