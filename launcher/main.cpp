@@ -11,6 +11,8 @@
 #include "platform/settings/Settings.h"
 #include "questions/Rows.h"
 
+#include <spdlog/sinks/stdout_color_sinks.h>
+
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -63,6 +65,9 @@ int runWindow(qa::Device& device, const qa::Settings& settings, const std::files
 }
 
 int play(const qa::Settings& settings) {
+    // Lines logged before the device has its own logger (the embedded server's start) go to
+    // standard error too: standard output carries only the control channel's answers.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("launcher"));
     spdlog::set_level(spdlog::level::from_str(settings.logLevel));
     // Declared before the device so that it is stopped after the device's connection is gone.
     auto embedded = qa::startEmbeddedServerIfAbsent({settings.server, settings.appId, settings.appKey});

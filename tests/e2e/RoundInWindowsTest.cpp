@@ -1,0 +1,337 @@
+// Two real qagame windows on a virtual display play a whole round through their stdio
+// control, as two people on one machine would: consent, profiles, a room made on one and
+// joined by name on the other, a question drawn, answered and revealed, an answer saved and
+// found again on the saved-answers screen; then solo answering, the personal record and the
+// tutorial. Every screen and dialog on the way is saved as a PNG into this test's build folder
+// (e2e-NN-*.png) for a person to look at. The first game serves the room server on a free
+// loopback port; both run with a manual clock, so every timer moves only when the test says.
+
+#include "frontend/testing/VirtualDisplay.h"
+#include "questions/Rows.h"
+#include "tests/e2e/GameProcess.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace qa::e2e {
+namespace {
+
+const std::filesystem::path outputDir = QA_OUTPUT_DIR;
+
+// One player's window and the reads and actions the steps below need; every action must be
+// answered "ok", and a failed one is reported with the player's name and the command.
+class Player {
+public:
+    Player(std::string who, int seed, std::uint16_t port)
+        : who_(std::move(who)),
+          game_(QA_GAME_PROGRAM,
+                {"--control", "stdio", "--clock", "manual", "--seed", std::to_string(seed), "--data-dir",
+                 (outputDir / "e2e-data" / who_).string(), "--server", "ws://127.0.0.1:" + std::to_string(port),
+                 "--log-level", "info"},
+                outputDir / ("e2e-" + who_ + ".log")) {}
+
+    std::string ask(const std::string& line, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        return game_.command(line, limit);
+    }
+    bool act(const std::string& line) {
+        auto answer = ask(line);
+        if (answer == "ok") return true;
+        ADD_FAILURE() << who_ << ": " << line << " -> " << answer;
+        return false;
+    }
+    bool tap(const std::string& path) { return act("tap " + quoted(path)); }
+    bool type(const std::string& path, const std::string& text) { return act("type " + quoted(path) + " " + quoted(text)); }
+    bool toggle(const std::string& path, bool on) { return act("toggle " + quoted(path) + (on ? " on" : " off")); }
+    bool advance(double seconds) { return act("advance " + std::to_string(seconds)); }
+    bool shown(const std::string& path) { return ask("shown " + quoted(path)) == "ok true"; }
+    std::string label(const std::string& path) { return text("label " + quoted(path)); }
+    std::string picture(const std::string& path) { return text("picture " + quoted(path)); }
+    bool waitShown(const std::string& path, int seconds = 10) {
+        auto answer = ask("wait-until-shown " + quoted(path) + " " + std::to_string(seconds),
+                          std::chrono::seconds(seconds + 5));
+        if (answer == "ok") return true;
+        ADD_FAILURE() << who_ << ": " << path << " is not shown: " << answer;
+        return false;
+    }
+    // Saves the window as drawn now; the file names sort in the order of the round.
+    void shot(const std::string& what) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%02d", ++shots_);
+        auto file = outputDir / ("e2e-" + std::string(number) + "-" + who_ + "-" + what + ".png");
+        act("screenshot " + quoted(file.string()));
+    }
+    // Numbering continues across both players so the files read as one story.
+    static inline int shots_ = 0;
+
+private:
+    std::string text(const std::string& line) {
+        auto answer = ask(line);
+        if (answer.rfind("ok ", 0) != 0) {
+            ADD_FAILURE() << who_ << ": " << line << " -> " << answer;
+            return "<" + answer + ">";
+        }
+        return nlohmann::json::parse(answer.substr(3)).get<std::string>();
+    }
+
+    std::string who_;
+    GameProcess game_;
+};
+
+std::string card(int position) {
+    return "RoomCanvas/PeopleCard" + (position == 0 ? std::string() : " (" + std::to_string(position) + ")");
+}
+
+// The start screen's room buttons refuse until the connection is up; the player taps again
+// after closing the notice, as a person would, for a bounded number of times.
+bool openOnceConnected(Player& p, const std::string& button, const std::string& dialog) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        p.tap(button);
+        if (p.shown(dialog)) return true;
+        if (p.shown("Notices/Warning")) p.tap("Notices/Warning/CloseButton");
+        p.act("frames 6");
+    }
+    return false;
+}
+
+// The drawn question's place in the personal bank, which names its row in the personal record.
+std::optional<std::size_t> personalPosition(const std::string& question) {
+    auto rows = personalRows();
+    auto at = std::find(rows.begin(), rows.end(), question);
+    if (at == rows.end()) return std::nullopt;
+    return static_cast<std::size_t>(at - rows.begin());
+}
+
+class RoundInWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string whyNot;
+        display_ = frontend::VirtualDisplay::start(whyNot, 1280, 720);
+        if (!display_) GTEST_SKIP() << "no virtual display for the game windows: " << whyNot;
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::filesystem::remove_all(outputDir / "e2e-data");
+        // No settings file of the machine's user changes what the games do.
+        setenv("XDG_CONFIG_HOME", (outputDir / "e2e-data" / "config").c_str(), 1);
+        for (auto& old : std::filesystem::directory_iterator(outputDir))
+            if (old.path().extension() == ".png" && old.path().filename().string().rfind("e2e-", 0) == 0)
+                std::filesystem::remove(old.path());
+        port_ = freeLoopbackPort();
+    }
+
+    std::unique_ptr<frontend::VirtualDisplay> display_;
+    std::uint16_t port_ = 0;
+};
+
+TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
+    // The first game serves the room server; the second starts once it is up and finds it.
+    Player master("p1", 11, port_);
+    ASSERT_TRUE(master.waitShown("PrivateCanvas"));
+    master.shot("consent");
+    ASSERT_TRUE(master.tap("PrivateCanvas/OKButton"));
+    ASSERT_TRUE(master.waitShown("StartCanvas"));
+    Player guest("p2", 22, port_);
+    ASSERT_TRUE(guest.waitShown("PrivateCanvas"));
+    ASSERT_TRUE(guest.tap("PrivateCanvas/OKButton"));
+    ASSERT_TRUE(guest.waitShown("StartCanvas"));
+    master.shot("start-first-launch");
+
+    // The master fills in and saves his profile; the guest keeps the first-launch profile, so
+    // his card shows what a player who never saved looks like to the others.
+    const std::string profile = "ChangePersonalInformationCanvas/";
+    ASSERT_TRUE(master.tap("StartCanvas/ProfileButton"));
+    master.shot("profile-default");
+    master.tap(profile + "PostButton");
+    EXPECT_TRUE(master.shown(profile + "TipCanvas")) << "an empty name is refused";
+    master.shot("profile-tip");
+    master.tap(profile + "TipCanvas/CloseButton");
+    master.type(profile + "NameInputField", "阿明");
+    master.type(profile + "SignInputField", "周末爱爬山，也爱火锅");
+    master.tap(profile + "sexToggle/Male");
+    master.tap(profile + "RightArrow");
+    master.tap(profile + "RightArrow");
+    master.shot("profile-edited");
+    ASSERT_TRUE(master.tap(profile + "PostButton"));
+    EXPECT_FALSE(master.shown("ChangePersonalInformationCanvas"));
+    EXPECT_EQ(master.label("StartCanvas/WelcomeText"), "欢迎！阿明");
+    master.shot("start-with-profile");
+
+    // The master makes the room; the guest joins it by name.
+    ASSERT_TRUE(openOnceConnected(master, "StartCanvas/CreateRoomButton", "CreatRoomCanvas"));
+    master.type("CreatRoomCanvas/RoomNameInputfield", "周末派对");
+    master.act("choose CreatRoomCanvas/PartyNumber 3");
+    master.toggle("CreatRoomCanvas/QuestionBankToggles/PersonalBank", true);
+    master.toggle("CreatRoomCanvas/QuestionBankToggles/PartyBank", true);
+    master.shot("create-room");
+    ASSERT_TRUE(master.tap("CreatRoomCanvas/ConfirmButton"));
+    ASSERT_TRUE(master.waitShown("RoomCanvas"));
+    master.advance(3);
+    master.shot("room-alone");
+
+    ASSERT_TRUE(openOnceConnected(guest, "StartCanvas/EnterRoomButton", "EnterRoomCanvas"));
+    guest.tap("EnterRoomCanvas/SearchEnter");
+    guest.type("EnterRoomCanvas/RoomName", "周末派对");
+    guest.shot("enter-by-name");
+    guest.tap("EnterRoomCanvas/MatchEnter");
+    guest.shot("enter-by-match");
+    guest.tap("EnterRoomCanvas/SearchEnter");
+    ASSERT_TRUE(guest.tap("EnterRoomCanvas/ConfirmButton"));
+    ASSERT_TRUE(guest.waitShown("RoomCanvas"));
+
+    // The cards refresh a moment after a join: both windows show both players.
+    for (auto* p : {&master, &guest}) {
+        ASSERT_TRUE(p->waitShown(card(1) + "/PeopleName"));
+        p->advance(3);
+    }
+    guest.shot("room-two-players");
+    master.shot("room-two-players");
+    EXPECT_EQ(master.label(card(0) + "/PeopleName"), "阿明");
+    EXPECT_EQ(master.label(card(1) + "/PeopleName"), "未命名");
+    EXPECT_EQ(master.label(card(0) + "/Sex"), "男");
+    EXPECT_EQ(master.label(card(1) + "/Sex"), "女") << "a profile never saved is female";
+    EXPECT_EQ(guest.picture(card(0) + "/ProfilePhoto"), "avatar/02");
+    EXPECT_EQ(master.picture(card(1) + "/ProfilePhoto"), "avatar/00") << "no account picture: the stand-by one";
+    EXPECT_FALSE(master.shown(card(2) + "/PeopleName"));
+
+    ASSERT_TRUE(guest.tap(card(0)));
+    EXPECT_EQ(guest.label("RoomCanvas/BigCard/PeopleName"), "阿明");
+    EXPECT_EQ(guest.label("RoomCanvas/BigCard/Signature"), "周末爱爬山，也爱火锅");
+    guest.shot("big-card");
+    guest.tap("RoomCanvas/BigCard/CloseButton");
+    master.tap(card(1));
+    master.shot("big-card-master-view");
+    master.tap("RoomCanvas/BigCard/CloseButton");
+
+    // The master draws and sends a question; both answer and finish.
+    ASSERT_TRUE(master.tap("RoomCanvas/GetQuestionButton"));
+    auto drawn = master.label("RoomCanvas/GetQuestionCanvasShow/getQuestionConfirm");
+    EXPECT_FALSE(drawn.empty());
+    master.shot("draw-question");
+    ASSERT_TRUE(master.tap("RoomCanvas/GetQuestionCanvasShow/ConfirmButton"));
+    for (auto* p : {&master, &guest}) ASSERT_TRUE(p->waitShown("RoomCanvas/StartAnswerButton"));
+    EXPECT_EQ(guest.label("RoomCanvas/Question"), drawn);
+    guest.shot("question-sent");
+
+    ASSERT_TRUE(guest.tap("RoomCanvas/StartAnswerButton"));
+    guest.type("RoomCanvas/AnswerNowCanvas/AnsweringInput", "想在雨天听一整天的歌");
+    guest.shot("answering");
+    ASSERT_TRUE(guest.tap("RoomCanvas/AnswerNowCanvas/FinishButton"));
+    guest.shot("answered-waiting");
+    ASSERT_TRUE(master.tap("RoomCanvas/StartAnswerButton"));
+    master.type("RoomCanvas/AnswerNowCanvas/AnsweringInput", "去山顶看日出");
+    ASSERT_TRUE(master.tap("RoomCanvas/AnswerNowCanvas/FinishButton"));
+    ASSERT_TRUE(master.waitShown("RoomCanvas/EdittorAnswerButton"));
+    master.shot("both-answered");
+
+    // The master's readiness check finds everyone ready: the opening notice, then the reveal.
+    // Ready marks travel through the server, so the check is repeated until it reveals.
+    bool opening = false;
+    for (int check = 0; check < 20 && !opening; ++check) {
+        master.advance(5);
+        opening = master.ask("wait-until-shown RoomCanvas/OpeningWarning 1", std::chrono::seconds(5)) == "ok";
+    }
+    ASSERT_TRUE(opening) << "no reveal after the readiness checks";
+    ASSERT_TRUE(guest.waitShown("RoomCanvas/OpeningWarning"));
+    master.shot("opening-notice");
+    for (auto* p : {&master, &guest}) {
+        p->advance(1.5);
+        ASSERT_TRUE(p->waitShown("RoomCanvas/ShowAnswerCanvas"));
+    }
+    guest.shot("reveal");
+    EXPECT_EQ(master.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "阿明 : 去山顶看日出");
+    ASSERT_TRUE(master.tap("RoomCanvas/ShowAnswerCanvas/Names/NameButton1"));
+    EXPECT_EQ(master.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "未命名 : 想在雨天听一整天的歌");
+    master.shot("reveal-other-answer");
+
+    // Saving the guest's answer, then once more for the warning.
+    ASSERT_TRUE(master.tap("RoomCanvas/ShowAnswerCanvas/SaveButton"));
+    master.shot("save-confirm");
+    ASSERT_TRUE(master.tap("RoomCanvas/isSaveOrNot/ConfirmButton"));
+    master.shot("save-success");
+    master.tap("RoomCanvas/SaveSuccess/CloseButton");
+    master.tap("RoomCanvas/ShowAnswerCanvas/SaveButton");
+    EXPECT_TRUE(master.shown("RoomCanvas/SavedWarning"));
+    master.shot("saved-already");
+    master.tap("RoomCanvas/SavedWarning/CloseButton");
+    master.tap("RoomCanvas/ShowAnswerCanvas/CloseButton");
+    master.shot("room-after-reveal");
+
+    // The guest leaves; the master closes the room.
+    guest.tap("RoomCanvas/Header/ExitButton");
+    guest.shot("leave-confirm");
+    guest.tap("RoomCanvas/ExitWarning/ConfirmButton");
+    EXPECT_TRUE(guest.waitShown("StartCanvas"));
+    master.tap("RoomCanvas/MasterExitButton");
+    master.shot("close-room-confirm");
+    master.tap("RoomCanvas/MasterExitWarning/ConfirmButton");
+    EXPECT_TRUE(master.waitShown("StartCanvas"));
+    master.act("frames 3");
+    master.shot("start-after-room");
+
+    // The saved answer on the saved-answers screen, with its detail.
+    ASSERT_TRUE(master.tap("StartCanvas/SavedAnswersButton"));
+    EXPECT_EQ(master.label("OtherAnswerCanvas/List/Row0/RoomName"), "房名：周末派对");
+    EXPECT_EQ(master.label("OtherAnswerCanvas/List/Row0/Answer"), "未命名 答 ： " + drawn);
+    master.shot("saved-answers");
+    master.tap("OtherAnswerCanvas/List/Row0");
+    EXPECT_EQ(master.label("OtherAnswerCanvas/Detail/Question"), drawn);
+    EXPECT_NE(master.label("OtherAnswerCanvas/Detail/Answer").find("未命名 : 想在雨天听一整天的歌"), std::string::npos);
+    master.shot("saved-answer-detail");
+    master.tap("OtherAnswerCanvas/List/Row0/DeleteButton");
+    master.shot("saved-answer-delete-confirm");
+    master.tap("OtherAnswerCanvas/DeteleWarning/CloseButton");
+    master.tap("OtherAnswerCanvas/CloseButton");
+
+    // Solo answering, then the answer in the personal record.
+    ASSERT_TRUE(guest.tap("StartCanvas/SoloButton"));
+    guest.shot("solo-empty");
+    guest.tap("AnswerMyselfCanvas/GetQuestionButton");
+    auto solo = guest.label("AnswerMyselfCanvas/QuestionText");
+    guest.type("AnswerMyselfCanvas/AnswerInputfield", "一只慢慢散步的猫");
+    guest.shot("solo-answering");
+    guest.tap("AnswerMyselfCanvas/PostButton");
+    EXPECT_EQ(guest.label("AnswerMyselfCanvas/Warning/Text"), "提交成功");
+    guest.shot("solo-posted");
+    guest.tap("AnswerMyselfCanvas/Warning/CloseButton");
+    guest.tap("AnswerMyselfCanvas/CloseButton");
+
+    ASSERT_TRUE(guest.tap("StartCanvas/RecordButton"));
+    guest.act("frames 2");
+    guest.shot("record");
+    auto position = personalPosition(solo);
+    ASSERT_TRUE(position) << "the solo question is not in the personal bank: " << solo;
+    auto item = "MyAnswerRecordCanvas/content/Item (" + std::to_string(*position) + ")/ItemPrefab";
+    ASSERT_TRUE(guest.tap(item));
+    EXPECT_NE(guest.label("MyAnswerRecordCanvas/Answer/AnswerText").find("一只慢慢散步的猫"), std::string::npos);
+    guest.shot("record-detail");
+    guest.tap("MyAnswerRecordCanvas/Answer/CloseButton");
+    guest.tap("MyAnswerRecordCanvas/PartyToggle");
+    guest.shot("record-party");
+    guest.tap("MyAnswerRecordCanvas/CloseButton");
+
+    // Every page of the tutorial.
+    ASSERT_TRUE(guest.tap("StartCanvas/TutorialButton"));
+    for (int page = 0; page < 6; ++page) {
+        EXPECT_TRUE(guest.shown("TeachCanvas/Page (" + std::to_string(page) + ")")) << page;
+        guest.shot("tutorial-page-" + std::to_string(page));
+        if (page < 5) guest.tap("TeachCanvas/NextArrow");
+    }
+    guest.tap("TeachCanvas/CloseButton");
+
+    // The sign-in and moments stand-ins of the start screen.
+    guest.tap("StartCanvas/MomentsButton");
+    guest.act("frames 3");
+    guest.shot("moments");
+    if (guest.shown("MomentsPanel/Card/CloseButton")) guest.tap("MomentsPanel/Card/CloseButton");
+    guest.tap("StartCanvas/LoginButton");
+    guest.act("frames 3");
+    guest.shot("login");
+    guest.shot("start-end");
+}
+
+}  // namespace
+}  // namespace qa::e2e
