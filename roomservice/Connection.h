@@ -1,7 +1,7 @@
 #pragma once
 // What the room state sees of one client connection. A Session (Session.h) implements the
-// transport; the registry only queues text for it and asks it to close. Everything here is
-// touched on the server's one thread only.
+// transport on a network thread; the registry only queues text for it and asks it to close.
+// Everything here is touched on the state thread only.
 //
 // While a request of this connection is being handled, its pushes are held back and go out
 // right after the reply, so a client always learns the outcome of its request first.
@@ -24,10 +24,12 @@ class Connection {
 public:
     virtual ~Connection() = default;
 
-    // Queues one text frame; one write is in flight at a time. A connection whose queue
-    // outgrows its cap is dropped, since a client that does not read must not hold memory.
+    // Queues one text frame for the connection's network thread, which writes one at a
+    // time. A connection whose queue outgrows its cap is dropped there, since a client that
+    // does not read must not hold memory.
     virtual void send(Message message) = 0;
-    // Sends what is queued, then a close frame with this code and reason.
+    // Sends what is queued, then a close frame with this code and reason; requests that
+    // arrive after it are not run.
     virtual void close(std::uint16_t code, std::string_view reason) = 0;
     virtual bool closing() const = 0;
     virtual const std::string& peer() const = 0;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -20,7 +21,7 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-std::string endpointText(const tcp::socket& socket) {
+std::string endpointText(const PlainStream& socket) {
     boost::system::error_code ec;
     auto ep = socket.remote_endpoint(ec);
     return ec ? std::string("unknown peer") : fmt::format("{}:{}", ep.address().to_string(), ep.port());
@@ -58,8 +59,9 @@ tcp::endpoint resolveListenAddress(asio::io_context& io, std::string_view addres
     return results.begin()->endpoint();
 }
 
-Listener::Listener(asio::io_context& io, Service& service, const Settings& settings)
-    : io_(io), service_(service), settings_(settings), acceptor_(io) {}
+Listener::Listener(asio::io_context& state, Service& service, const Settings& settings,
+                   const std::vector<std::unique_ptr<Outbox>>& lanes)
+    : io_(state), service_(service), settings_(settings), lanes_(lanes), acceptor_(state) {}
 
 void Listener::loadTls() {
     for (const std::string& file : {settings_.tlsCert, settings_.tlsKey}) {
@@ -113,7 +115,10 @@ void Listener::stop() {
 asio::awaitable<void> Listener::acceptLoop() {
     for (;;) {
         boost::system::error_code ec;
-        tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+        Outbox& lane = *lanes_[nextLane_];
+        nextLane_ = (nextLane_ + 1) % lanes_.size();
+        PlainStream socket =
+            co_await acceptor_.async_accept(lane.network(), asio::redirect_error(asio::use_awaitable, ec));
         if (ec == asio::error::operation_aborted || !acceptor_.is_open()) {
             co_return;
         }
@@ -128,11 +133,13 @@ asio::awaitable<void> Listener::acceptLoop() {
         socket.set_option(tcp::no_delay(true), ec);
         std::string peer = endpointText(socket);
         if (tls_) {
-            auto session = std::make_shared<Session<TlsStream>>(service_, settings_, peer, std::move(socket), *tls_);
-            asio::co_spawn(io_, session->run(session), logFailure);
+            auto session =
+                std::make_shared<Session<TlsStream>>(service_, settings_, lane, io_, peer, tcp::socket(std::move(socket)),
+                                                     *tls_);
+            asio::post(lane.network(), [session] { session->start(); });
         } else {
-            auto session = std::make_shared<Session<PlainStream>>(service_, settings_, peer, std::move(socket));
-            asio::co_spawn(io_, session->run(session), logFailure);
+            auto session = std::make_shared<Session<PlainStream>>(service_, settings_, lane, io_, peer, std::move(socket));
+            asio::post(lane.network(), [session] { session->start(); });
         }
     }
 }

@@ -1,10 +1,14 @@
 #pragma once
 // Accepts TCP connections on the listen address and starts a Session for each, over TLS
-// when the settings name a certificate and key. Runs on the server's one thread.
+// when the settings name a certificate and key. Runs on the state thread and hands the
+// connections to the network threads in turn: each is accepted straight onto the io_context
+// of the Outbox it is given.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
@@ -15,11 +19,13 @@
 
 namespace qa::roomd {
 
+class Outbox;
 class Service;
 
 class Listener {
 public:
-    Listener(boost::asio::io_context& io, Service& service, const Settings& settings);
+    Listener(boost::asio::io_context& state, Service& service, const Settings& settings,
+             const std::vector<std::unique_ptr<Outbox>>& lanes);
 
     // Binds and listens ("host:port", "[::1]:0"); returns the bound port. Throws
     // std::runtime_error for a bad address, a port in use or unreadable TLS files.
@@ -34,6 +40,8 @@ private:
     boost::asio::io_context& io_;
     Service& service_;
     const Settings& settings_;
+    const std::vector<std::unique_ptr<Outbox>>& lanes_;
+    std::size_t nextLane_ = 0;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::optional<boost::asio::ssl::context> tls_;
 };

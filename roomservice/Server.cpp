@@ -4,13 +4,16 @@
 
 #include <future>
 #include <thread>
+#include <vector>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include "roomservice/Listener.h"
 #include "roomservice/Log.h"
+#include "roomservice/Outbox.h"
 #include "roomservice/Service.h"
 
 namespace qa::roomd {
@@ -22,12 +25,51 @@ constexpr auto kStopGrace = std::chrono::seconds(3);
 constexpr auto kStopPoll = std::chrono::milliseconds(10);
 }  // namespace
 
-// Destruction order matters: the listener and every session's coroutine live in the
-// io_context and must go before the service they call into.
+// Destruction order matters. Sessions call into the service, so it goes last. Work queued
+// for the state thread holds sessions whose sockets belong to the network threads' contexts,
+// so the state context goes before those.
 struct Server::Impl {
     Impl(Settings s, std::shared_ptr<const Clock> c)
-        : settings(std::move(s)), clock(std::move(c)), service(settings, *clock), listener(io, service, settings),
-          sweepTimer(io), stopTimer(io) {}
+        : settings(std::move(s)), clock(std::move(c)), service(settings, *clock), networkIo(networkContexts()),
+          lanes(makeLanes()), listener(io, service, settings, lanes), sweepTimer(io), stopTimer(io) {}
+
+    // With one thread the connections stay on the state thread's context.
+    std::vector<std::unique_ptr<asio::io_context>> networkContexts() const {
+        std::vector<std::unique_ptr<asio::io_context>> out;
+        for (int i = 0; settings.threads > 1 && i < settings.threads; ++i) {
+            out.push_back(std::make_unique<asio::io_context>(1));
+        }
+        return out;
+    }
+
+    std::vector<std::unique_ptr<Outbox>> makeLanes() {
+        std::vector<std::unique_ptr<Outbox>> out;
+        if (networkIo.empty()) {
+            out.push_back(std::make_unique<Outbox>(io, io));
+        }
+        for (auto& network : networkIo) {
+            out.push_back(std::make_unique<Outbox>(io, *network));
+        }
+        return out;
+    }
+
+    void startNetworkThreads() {
+        for (auto& network : networkIo) {
+            networkWork.push_back(asio::make_work_guard(*network));
+            networkThreads.emplace_back([&network] { network->run(); });
+        }
+    }
+
+    void stopNetworkThreads() {
+        networkWork.clear();
+        for (auto& network : networkIo) {
+            network->stop();
+        }
+        for (auto& t : networkThreads) {
+            t.join();
+        }
+        networkThreads.clear();
+    }
 
     template <class F>
     auto onServerThread(F f) {
@@ -59,10 +101,14 @@ struct Server::Impl {
     Settings settings;
     std::shared_ptr<const Clock> clock;
     Service service;
-    asio::io_context io;
+    std::vector<std::unique_ptr<asio::io_context>> networkIo;
+    asio::io_context io{1};  // the state thread's
+    std::vector<std::unique_ptr<Outbox>> lanes;
     Listener listener;
     asio::steady_timer sweepTimer;
     asio::steady_timer stopTimer;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> networkWork;
+    std::vector<std::thread> networkThreads;
     std::thread thread;
 };
 
@@ -82,6 +128,7 @@ std::uint16_t Server::start(std::string_view address) {
     std::uint16_t port = impl_->listener.open(address);
     impl_->listener.start();
     impl_->scheduleSweep();
+    impl_->startNetworkThreads();
     impl_->thread = std::thread([this] { impl_->io.run(); });
     return port;
 }
@@ -98,6 +145,7 @@ void Server::stop() {
         i.waitForConnections(std::chrono::steady_clock::now() + kStopGrace);
     });
     impl_->thread.join();
+    impl_->stopNetworkThreads();
     log().info("room server stopped");
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The room server as a library: the game starts one inside its own process, tests start one
-// on 127.0.0.1:0, and qagame-roomd wraps one in a command. All room state and all networking
-// run on one io_context thread that start() launches; the public calls below may come from
-// any other thread and wait for that thread where they need to.
+// on 127.0.0.1:0, and qagame-roomd wraps one in a command. All room state lives on one
+// thread, the state thread, that start() launches; the connections' reads and writes run on
+// `threads` network threads of their own (with 1, on the state thread too). The public calls
+// below may come from any other thread and wait for the state thread where they need to.
 
 #include <cstdint>
 #include <memory>
@@ -20,18 +21,18 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Listens on `address` ("127.0.0.1:0" for an ephemeral port) and starts the server
-    // thread; returns the bound port. Throws std::runtime_error when it cannot listen, or
+    // Listens on `address` ("127.0.0.1:0" for an ephemeral port) and starts the server's
+    // threads; returns the bound port. Throws std::runtime_error when it cannot listen, or
     // when this server has been started before.
     std::uint16_t start(std::string_view address);
     // Tells every room member, closes every connection cleanly (bounded wait) and joins the
-    // thread. Safe to call twice, and called by the destructor.
+    // threads. Safe to call twice, and called by the destructor.
     void stop();
     // Runs the TTL checks now and waits for them: with a ManualClock, advance it, then sweep.
     // The message-rate window (messages_per_second) also follows that clock, so a test that
     // sends many messages on one connection without advancing it should raise the limit.
     void sweep();
-    // How many connections are open (handshake done), read on the server thread.
+    // How many connections are open (handshake done), read on the state thread.
     std::size_t connectionCount();
 
 private:

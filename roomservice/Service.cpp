@@ -16,6 +16,19 @@ Json errorReply(const std::optional<std::int32_t>& id, const RequestError& e) {
 
 }  // namespace
 
+Inbound readFrame(std::string_view text, bool isText) {
+    Inbound frame;
+    try {
+        if (!isText) {
+            throw RequestError(ErrorCode::BadMessage, "binary frames are not part of the protocol");
+        }
+        frame.request = parseEnvelope(text, frame.id);
+    } catch (const RequestError& e) {
+        frame.refusal = e;
+    }
+    return frame;
+}
+
 Service::Service(const Settings& settings, const Clock& clock)
     : settings_(settings), clock_(clock), registry_(settings, clock), operations_(registry_, settings) {}
 
@@ -38,7 +51,7 @@ int Service::rateLevel(Connection& connection) {
     return count > 2 * limit ? 2 : count > limit ? 1 : 0;
 }
 
-void Service::message(Connection& connection, std::string_view text, bool isText) {
+void Service::message(Connection& connection, Inbound frame) {
     if (connection.closing()) {
         return;
     }
@@ -48,24 +61,22 @@ void Service::message(Connection& connection, std::string_view text, bool isText
         connection.close(close_code::flood, "flood");
         return;
     }
-    std::optional<std::int32_t> id;
     connection.beginRequest();
     Json body;
     try {
-        if (!isText) {
-            throw RequestError(ErrorCode::BadMessage, "binary frames are not part of the protocol");
+        if (frame.refusal) {
+            throw *frame.refusal;
         }
-        Envelope request = parseEnvelope(text, id);
         if (level == 1) {
             throw RequestError(ErrorCode::TooManyMessages, "too many messages in this second");
         }
-        Json result = operations_.run(connection, request);
-        body = Json{{"id", request.id}, {"ok", true}};
+        Json result = operations_.run(connection, *frame.request);
+        body = Json{{"id", frame.request->id}, {"ok", true}};
         for (auto& [key, value] : result.items()) {
             body[key] = std::move(value);
         }
     } catch (const RequestError& e) {
-        body = errorReply(id, e);
+        body = errorReply(frame.id, e);
     }
     connection.endRequest(std::make_shared<const std::string>(body.dump()));
 }

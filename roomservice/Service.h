@@ -1,13 +1,17 @@
 #pragma once
-// The core of the server, owned by its one io_context thread: the live connections, the
-// registry of users and rooms, and the path of every message: rate check, parse, run, reply.
-// Sessions call in here; nothing here blocks or locks.
+// The core of the server, owned by the state thread: the live connections, the registry of
+// users and rooms, and the path of every request: rate check, run, reply. A session reads
+// and parses a frame on its network thread (readFrame), then hands the result to the state
+// thread; nothing here blocks or locks.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
 #include "roomservice/Clock.h"
+#include "roomservice/Errors.h"
 #include "roomservice/Operations.h"
 #include "roomservice/Registry.h"
 #include "roomservice/Settings.h"
@@ -16,14 +20,25 @@ namespace qa::roomd {
 
 class Connection;
 
+// One incoming frame, parsed: the request, or why it is none (with its id when that could
+// be read, so the refusal can echo it).
+struct Inbound {
+    std::optional<std::int32_t> id;
+    std::optional<Envelope> request;
+    std::optional<RequestError> refusal;
+};
+
+// Reads a frame on any thread; `isText` false for a binary frame, which is refused.
+Inbound readFrame(std::string_view text, bool isText);
+
 class Service {
 public:
     Service(const Settings& settings, const Clock& clock);
 
     // A connection whose WebSocket handshake is done; false when max_connections are open.
     bool admit(Connection& connection);
-    // One incoming frame; `isText` false for a binary frame, which is refused.
-    void message(Connection& connection, std::string_view text, bool isText);
+    // One incoming frame, read by readFrame.
+    void message(Connection& connection, Inbound frame);
     void closed(Connection& connection);
 
     void sweep() { registry_.sweep(); }

@@ -1,13 +1,9 @@
-#include <utility>  // Asio 1.74's awaitable.hpp uses std::exchange without including it
-
 #include "roomservice/Session.h"
 
 #include <algorithm>
 #include <type_traits>
 
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "roomservice/Errors.h"
@@ -21,6 +17,11 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
 namespace {
+
+// How much a fragment of unknown length is read at a time.
+constexpr std::size_t kReadStep = 256;
+// Sent slots at the front of the write queue are given back once there are this many.
+constexpr std::size_t kQueueCompaction = 64;
 
 std::string describe(const beast::error_code& ec, const std::string& serverReason) {
     if (!serverReason.empty()) {
@@ -41,43 +42,28 @@ std::string describe(const beast::error_code& ec, const std::string& serverReaso
 }  // namespace
 
 template <class Stream>
-asio::awaitable<void> Session<Stream>::run([[maybe_unused]] std::shared_ptr<Session> self) {
-    if (!co_await handshake()) {
-        co_return;
+void Session<Stream>::start() {
+    if constexpr (std::is_same_v<Stream, TlsStream>) {
+        auto& tcp = beast::get_lowest_layer(ws_);
+        tcp.expires_after(settings_.timeouts.handshake);
+        ws_.next_layer().async_handshake(asio::ssl::stream_base::server,
+                                         [self = this->shared_from_this()](beast::error_code ec) {
+                                             if (ec) {
+                                                 log().debug("TLS handshake with {} failed: {}", self->peer_,
+                                                             ec.message());
+                                                 return;
+                                             }
+                                             // From here on the WebSocket keeps its own timeouts.
+                                             beast::get_lowest_layer(self->ws_).expires_never();
+                                             self->acceptWebSocket();
+                                         });
+    } else {
+        acceptWebSocket();
     }
-    if (!service_.admit(*this)) {
-        log().warn("refused {}: server full", peer_);
-        close(close_code::serverFull, "server full");
-        co_return;
-    }
-    log().info("connection opened {}", peer_);
-    std::string why;
-    try {
-        why = co_await readLoop();
-    } catch (const std::exception& e) {
-        // A fault of ours, not of the client: end this connection only, and say so once.
-        log().error("connection {}: {}", peer_, e.what());
-        why = "internal error";
-        close(close_code::internal, "internal error");
-    }
-    service_.closed(*this);
-    log().info("connection closed {}: {}", peer_, why);
 }
 
 template <class Stream>
-asio::awaitable<bool> Session<Stream>::handshake() {
-    beast::error_code ec;
-    auto& tcp = beast::get_lowest_layer(ws_);
-    if constexpr (std::is_same_v<Stream, TlsStream>) {
-        tcp.expires_after(settings_.timeouts.handshake);
-        co_await ws_.next_layer().async_handshake(asio::ssl::stream_base::server,
-                                                  asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) {
-            log().debug("TLS handshake with {} failed: {}", peer_, ec.message());
-            co_return false;
-        }
-    }
-    tcp.expires_never();  // from here on the WebSocket keeps its own timeouts
+void Session<Stream>::acceptWebSocket() {
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = settings_.timeouts.handshake;
     timeouts.idle_timeout = settings_.timeouts.idle;
@@ -86,32 +72,130 @@ asio::awaitable<bool> Session<Stream>::handshake() {
     ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& res) { res.set(beast::http::field::server, "qagame-roomd"); }));
     ws_.read_message_max(settings_.limits.maxFrameBytes);
-    co_await ws_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) {
-        log().debug("WebSocket handshake with {} failed: {}", peer_, ec.message());
-        co_return false;
-    }
-    co_return true;
+    ws_.async_accept([self = this->shared_from_this()](beast::error_code ec) { self->accepted(ec); });
 }
 
 template <class Stream>
-asio::awaitable<std::string> Session<Stream>::readLoop() {
-    beast::flat_buffer buffer;
-    for (;;) {
-        beast::error_code ec;
-        co_await ws_.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) {
-            co_return describe(ec, endReason_);
-        }
-        std::string_view text(static_cast<const char*>(buffer.data().data()), buffer.size());
-        service_.message(*this, text, ws_.got_text());
-        buffer.consume(buffer.size());
+void Session<Stream>::accepted(beast::error_code ec) {
+    if (ec) {
+        log().debug("WebSocket handshake with {} failed: {}", peer_, ec.message());
+        return;
     }
+    postToState([this] { admit(); });
+}
+
+template <class Stream>
+template <class Work>
+void Session<Stream>::postToState(Work work) {
+    asio::post(state_, [self = this->shared_from_this(), work = std::move(work)]() mutable {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            log().error("connection {}: {}", self->peer_, e.what());
+            self->close(close_code::internal, "internal error");
+        }
+        self->outbox_.resume(self);
+    });
+}
+
+template <class Stream>
+void Session<Stream>::admit() {
+    admitted_ = service_.admit(*this);
+    if (admitted_) {
+        log().info("connection opened {}", peer_);
+    } else {
+        log().warn("refused {}: server full", peer_);
+        close(close_code::serverFull, "server full");
+    }
+}
+
+template <class Stream>
+void Session<Stream>::resume() {
+    if (admitted_) {
+        readHeader();
+    }
+}
+
+// Waits for the next message with a buffer of one byte: by then the WebSocket knows the
+// message's kind and the frame's length, and the rest is read into a buffer of just that size.
+template <class Stream>
+void Session<Stream>::readHeader() {
+    ws_.async_read_some(asio::buffer(&firstByte_, 1),
+                        [self = this->shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                            self->message_.assign(&self->firstByte_, bytes);
+                            if (ec) {
+                                self->readEnded(describe(ec, self->endReason_));
+                            } else {
+                                self->readBody();
+                            }
+                        });
+}
+
+template <class Stream>
+void Session<Stream>::readBody() {
+    if (ws_.is_message_done()) {
+        handleMessage();
+        return;
+    }
+    std::size_t start = message_.size();
+    std::size_t step = ws_.read_size_hint(kReadStep);
+    message_.resize(start + step);
+    ws_.async_read_some(asio::buffer(message_.data() + start, step),
+                        [self = this->shared_from_this(), start](beast::error_code ec, std::size_t bytes) {
+                            self->bodyRead(ec, start, bytes);
+                        });
+}
+
+template <class Stream>
+void Session<Stream>::bodyRead(beast::error_code ec, std::size_t start, std::size_t bytes) {
+    message_.resize(start + bytes);
+    if (ec) {
+        readEnded(describe(ec, endReason_));
+        return;
+    }
+    readBody();
+}
+
+template <class Stream>
+void Session<Stream>::handleMessage() {
+    Inbound frame;
+    try {
+        frame = readFrame(message_, ws_.got_text());
+    } catch (const std::exception& e) {
+        // A fault of ours, not of the client: end this connection only, and say so once.
+        log().error("connection {}: {}", peer_, e.what());
+        closeWith(close_code::internal, "internal error");
+        readEnded("internal error");
+        return;
+    }
+    std::string().swap(message_);
+    postToState([this, frame = std::move(frame)]() mutable { service_.message(*this, std::move(frame)); });
+}
+
+template <class Stream>
+void Session<Stream>::readEnded(std::string why) {
+    asio::post(state_, [self = this->shared_from_this()] { self->service_.closed(*self); });
+    log().info("connection closed {}: {}", peer_, why);
 }
 
 template <class Stream>
 void Session<Stream>::send(Message message) {
-    if (closing()) {
+    if (!closeRequested_) {
+        outbox_.send(this->shared_from_this(), std::move(message));
+    }
+}
+
+template <class Stream>
+void Session<Stream>::close(std::uint16_t code, std::string_view reason) {
+    if (!closeRequested_) {
+        closeRequested_ = true;
+        outbox_.close(this->shared_from_this(), code, reason);
+    }
+}
+
+template <class Stream>
+void Session<Stream>::deliver(Message message) {
+    if (ended()) {
         return;
     }
     if (queuedBytes_ + message->size() > settings_.limits.maxQueuedBytes) {
@@ -126,13 +210,12 @@ void Session<Stream>::send(Message message) {
 }
 
 template <class Stream>
-void Session<Stream>::close(std::uint16_t code, std::string_view reason) {
-    if (closing()) {
+void Session<Stream>::closeWith(std::uint16_t code, const std::string& reason) {
+    if (ended()) {
         return;
     }
-    closeReason_.emplace(code);
-    closeReason_->reason.assign(reason.data(), std::min<std::size_t>(reason.size(), closeReason_->reason.max_size()));
-    endReason_ = std::string(reason);
+    closeCode_ = code;
+    endReason_ = reason;
     if (!writing_) {
         writeNext();
     }
@@ -143,23 +226,32 @@ void Session<Stream>::writeNext() {
     if (dropped_) {
         return;
     }
-    if (queue_.empty()) {
-        if (closeReason_ && !closeStarted_) {
+    if (queueHead_ == queue_.size()) {
+        queue_.clear();
+        if (queue_.capacity() > kQueueCompaction) {
+            queue_ = {};
+        }
+        queueHead_ = 0;
+        if (closeCode_ != 0 && !closeStarted_) {
             startClose();
         }
         return;
     }
     writing_ = true;
     ws_.text(true);
-    ws_.async_write(asio::buffer(*queue_.front()),
+    ws_.async_write(asio::buffer(*queue_[queueHead_]),
                     [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->written(ec); });
 }
 
 template <class Stream>
 void Session<Stream>::written(beast::error_code ec) {
     writing_ = false;
-    queuedBytes_ -= queue_.front()->size();
-    queue_.pop_front();
+    queuedBytes_ -= queue_[queueHead_]->size();
+    queue_[queueHead_].reset();
+    if (++queueHead_ >= kQueueCompaction && 2 * queueHead_ >= queue_.size()) {
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queueHead_));
+        queueHead_ = 0;
+    }
     if (ec) {
         drop(ec.message());
         return;
@@ -170,7 +262,10 @@ void Session<Stream>::written(beast::error_code ec) {
 template <class Stream>
 void Session<Stream>::startClose() {
     closeStarted_ = true;
-    ws_.async_close(*closeReason_, [self = this->shared_from_this()](beast::error_code ec) {
+    websocket::close_reason reason(closeCode_);
+    std::string_view text(endReason_);  // a const char* picks the assign that copies
+    reason.reason.assign(text.data(), std::min<std::size_t>(text.size(), reason.reason.max_size()));
+    ws_.async_close(reason, [self = this->shared_from_this()](beast::error_code ec) {
         if (ec) {
             self->drop(self->endReason_);
         }
@@ -186,7 +281,12 @@ void Session<Stream>::drop(std::string why) {
     if (endReason_.empty()) {
         endReason_ = std::move(why);
     }
-    beast::get_lowest_layer(ws_).close();
+    if constexpr (std::is_same_v<Stream, PlainStream>) {
+        beast::error_code ignored;
+        ws_.next_layer().close(ignored);
+    } else {
+        beast::get_lowest_layer(ws_).close();
+    }
 }
 
 template class Session<PlainStream>;

@@ -1,71 +1,117 @@
 #pragma once
 // One client connection: the WebSocket (over TLS when the server has a certificate), its
-// handshake and idle timeouts, and its queue of unsent messages. Runs on the server's one
-// thread as a coroutine that reads frames and hands each to the Service; writes go out one
-// at a time from the queue. A queue over max_queued_bytes drops the connection: a client
-// that stopped reading must not slow anyone else down or hold the server's memory.
+// handshake and idle timeouts, and its queue of unsent messages. The session lives on one
+// network thread; the room state it speaks to lives on the state thread, so a session has
+// two faces:
+//   - as a Connection it is called on the state thread (send, close, the rate window), and
+//     only hands what it is given to its Outbox;
+//   - as an Outlet it is called on its network thread, where it writes, one write in flight,
+//     and reads.
+// The read side parses a frame, hands it to the state thread and reads the next only once
+// that thread is done with it, so a client's requests run one after another and a client
+// that sends faster than the server answers waits in its own socket, not in our memory.
+// Between messages it waits for the next one with a buffer of a single byte, since a server
+// holds many idle connections. A queue over max_queued_bytes drops the connection: a
+// client that stopped reading must not slow anyone else down or hold the server's memory.
 //
-// The session keeps itself alive (shared_ptr) while any of its operations is pending. It
-// tells the Service exactly once that it has ended, when its read loop finishes.
+// Every pending operation holds the session (shared_ptr), on either thread. It tells the
+// Service exactly once that it has ended, when its reading ends.
 
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 #include "roomservice/Connection.h"
+#include "roomservice/Outbox.h"
 #include "roomservice/Settings.h"
 
 namespace qa::roomd {
 
 class Service;
 
-using PlainStream = boost::beast::tcp_stream;
+// Plain connections sit on the bare socket, bound to its io_context's own executor type: the
+// WebSocket keeps its own timeouts, and each of the many connections a server holds (and
+// each of its pending operations) is the smaller for it. TLS needs a timeout for its own
+// handshake first.
+using PlainStream = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
 using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
 
 template <class Stream>
-class Session final : public Connection, public std::enable_shared_from_this<Session<Stream>> {
+class Session final : public Connection, public Outlet, public std::enable_shared_from_this<Session<Stream>> {
 public:
     template <class... StreamArgs>
-    Session(Service& service, const Settings& settings, std::string peer, StreamArgs&&... args)
-        : ws_(std::forward<StreamArgs>(args)...), service_(service), settings_(settings), peer_(std::move(peer)) {}
+    Session(Service& service, const Settings& settings, Outbox& outbox, boost::asio::io_context& state,
+            std::string peer, StreamArgs&&... args)
+        : ws_(std::forward<StreamArgs>(args)...),
+          service_(service),
+          settings_(settings),
+          outbox_(outbox),
+          state_(state),
+          peer_(std::move(peer)) {}
 
-    // `self` is this session: holding it in the coroutine keeps the session alive until
-    // the coroutine ends.
-    boost::asio::awaitable<void> run(std::shared_ptr<Session> self);
+    // Starts the handshakes; call on the network thread, with the session in a shared_ptr.
+    void start();
 
+    // Connection, on the state thread.
     void send(Message message) override;
     void close(std::uint16_t code, std::string_view reason) override;
-    bool closing() const override { return closeReason_.has_value() || dropped_; }
+    bool closing() const override { return closeRequested_; }
     const std::string& peer() const override { return peer_; }
 
+    // Outlet, on the network thread.
+    void deliver(Message message) override;
+    void closeWith(std::uint16_t code, const std::string& reason) override;
+    void resume() override;
+
 private:
-    boost::asio::awaitable<bool> handshake();
-    boost::asio::awaitable<std::string> readLoop();
+    void acceptWebSocket();
+    void accepted(boost::beast::error_code ec);
+    // Runs `work` on the state thread, then resume() here.
+    template <class Work>
+    void postToState(Work work);
+    void admit();
+    void readHeader();
+    void readBody();
+    void bodyRead(boost::beast::error_code ec, std::size_t start, std::size_t bytes);
+    void handleMessage();
+    void readEnded(std::string why);
     void writeNext();
     void written(boost::beast::error_code ec);
     void startClose();
     void drop(std::string why);
+    bool ended() const { return closeCode_ != 0 || dropped_; }
 
-    boost::beast::websocket::stream<Stream> ws_;
+    boost::beast::websocket::stream<Stream, false> ws_;  // no permessage-deflate
     Service& service_;
     const Settings& settings_;
-    std::string peer_;
-    std::deque<Message> queue_;
+    Outbox& outbox_;
+    boost::asio::io_context& state_;
+    const std::string peer_;
+
+    // State thread.
+    bool closeRequested_ = false;
+
+    // Network thread.
+    bool admitted_ = false;  // written on the state thread before the resume that reports it
+    char firstByte_ = 0;
+    std::string message_;  // the message being read
+    std::vector<Message> queue_;
+    std::size_t queueHead_ = 0;
     std::size_t queuedBytes_ = 0;
     bool writing_ = false;
-    std::optional<boost::beast::websocket::close_reason> closeReason_;
+    std::uint16_t closeCode_ = 0;  // the close frame asked for, sent once the queue is empty
     bool closeStarted_ = false;
     bool dropped_ = false;
-    std::string endReason_;  // why the server ended the connection, if it did
+    std::string endReason_;  // why the server ended the connection, if it did; the close reason
 };
 
 extern template class Session<PlainStream>;

@@ -63,6 +63,7 @@ const std::vector<Key>& keys() {
         {"", "listen", text(&Settings::listen)},
         {"", "tls_cert", text(&Settings::tlsCert)},
         {"", "tls_key", text(&Settings::tlsKey)},
+        {"", "threads", integer(1, 256, [](Settings& s, long long v) { s.threads = static_cast<int>(v); })},
         {"limits", "max_connections", limit(&Limits::maxConnections, 1, 1'000'000)},
         {"limits", "max_rooms", limit(&Limits::maxRooms, 1, 1'000'000)},
         {"limits", "max_players", limit(&Limits::maxPlayers, 1, 1000)},

@@ -41,6 +41,9 @@ struct Settings {
     std::string listen = "127.0.0.1:7350";
     std::string tlsCert;
     std::string tlsKey;
+    // Threads that carry the connections' traffic. The room state always has one thread of
+    // its own; with 1 the connections share that thread.
+    int threads = 1;
     Limits limits;
     Timeouts timeouts;
     // How often the server looks for expired places and rooms on its own.

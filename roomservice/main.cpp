@@ -44,11 +44,14 @@ int main(int argc, char** argv) {
     std::string tlsCert;
     std::string tlsKey;
     std::size_t maxConnections = 0;
+    int threads = 0;
     app.add_option("--config", configFile, "settings file (TOML); default $XDG_CONFIG_HOME/qagame/roomd.toml");
     app.add_option("--listen", listen, "address and port to listen on, e.g. 127.0.0.1:7350 or [::]:7350");
     app.add_option("--tls-cert", tlsCert, "PEM certificate chain; with --tls-key the server speaks wss://");
     app.add_option("--tls-key", tlsKey, "PEM private key for --tls-cert");
     app.add_option("--max-connections", maxConnections, "most connections open at once")->check(CLI::Range(1, 1000000));
+    app.add_option("--threads", threads, "threads for the connections' traffic (the room state has its own)")
+        ->check(CLI::Range(1, 256));
     CLI11_PARSE(app, argc, argv);
 
     // Block the stop signals in every thread, the server's included, so only sigwait sees them.
@@ -69,6 +72,9 @@ int main(int argc, char** argv) {
         }
         if (maxConnections != 0) {
             settings.limits.maxConnections = maxConnections;
+        }
+        if (threads != 0) {
+            settings.threads = threads;
         }
         std::string address = settings.listen;
         qa::roomd::Server server(std::move(settings));
