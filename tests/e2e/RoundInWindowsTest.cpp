@@ -269,7 +269,9 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
     master.shot("close-room-confirm");
     master.tap("RoomCanvas/MasterExitWarning/ConfirmButton");
     EXPECT_TRUE(master.waitShown("StartCanvas"));
-    master.act("frames 3");
+    EXPECT_TRUE(master.waitShown("Notices/CloseRoomWarning")) << "the master hears the room close too";
+    master.shot("room-closed-notice");
+    master.tap("Notices/CloseRoomWarning/CloseButton");
     master.shot("start-after-room");
 
     // The saved answer on the saved-answers screen, with its detail.
