@@ -69,6 +69,8 @@ Figures measure(bool software, const std::filesystem::path& data) {
     qa::Device device(qa::DeviceOptions{data, qa::DeviceClock::Mode::Wall, 1, false, "bench"});
     device.prefs().setInt("Private", 1);
     qa::setupGameDevice(device, settings, qa::GameDeviceParts{qa::defaultAssetsFolder(), {}});
+    // The first frames make the room client that the room screen subscribes to when shown.
+    for (int i = 0; i < 3; ++i) device.frame();
     openReveal(device.scene());
 
     qa::frontend::WindowOptions options;
