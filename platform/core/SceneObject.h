@@ -2,8 +2,8 @@
 // The scene tree. The tree owns its objects (`unique_ptr` children); controllers keep plain
 // pointers, resolved once by path when they are created. An object is shown only when it and
 // every parent are active; showing or hiding an object enables or disables the behaviours of
-// the part of the subtree whose visibility changes, at once, like the engine the game was
-// written for. Destruction is deferred to the end of the frame so that callbacks walking the
+// the part of the subtree whose visibility changes, at once, so a screen's controller is ready
+// the moment its screen is shown. Destruction is deferred to the end of the frame so that callbacks walking the
 // tree never see an object vanish under them. Main thread only.
 
 #include "platform/core/Components.h"
