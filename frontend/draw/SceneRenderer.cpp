@@ -24,6 +24,19 @@ SDL_Color mix(SDL_Color c, SDL_Color toward, float t) {
 
 bool coversScreen(const Box& box) { return box.w >= kReferenceWidth - 1 && box.h >= kReferenceHeight - 1; }
 
+// A shown full-screen panel of one solid colour hides everything drawn before it, so a frame
+// starts at the last such panel: a screen over the room does not pay for the room underneath.
+std::size_t firstVisible(const std::vector<Placed>& objects) {
+    for (std::size_t i = objects.size(); i-- > 0;) {
+        const auto& p = objects[i];
+        const auto& image = p.object->image;
+        bool solid = image && !image->picture && image->color.a == 255 && image->radius <= 0 && p.alpha >= 1;
+        bool whole = p.box.x <= 0.5f && p.box.y <= 0.5f && coversScreen(p.box) && p.clip.w > 1e6f;
+        if (solid && whole) return i;
+    }
+    return 0;
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : painter_(renderer), text_(renderer), pictures_(renderer) {}
@@ -54,7 +67,8 @@ void SceneRenderer::draw(Interaction& ui, const Letterbox& view, std::uint32_t m
         SDL_RenderFillRectF(renderer, &area);
     }
 
-    for (auto& placed : ui.placement().objects()) drawObject(ui, placed);
+    const auto& objects = ui.placement().objects();
+    for (auto i = firstVisible(objects); i < objects.size(); ++i) drawObject(ui, objects[i]);
     painter_.clip(viewport);
     drawOpenList(ui);
     painter_.clip(Box::unbounded());
