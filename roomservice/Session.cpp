@@ -109,11 +109,21 @@ void Session<Stream>::admit() {
     }
 }
 
+// Once the server has started to close, the close handshake reads on by itself (until the
+// client's close frame), so the read side stops and ends with it.
 template <class Stream>
 void Session<Stream>::resume() {
-    if (admitted_) {
-        readHeader();
+    if (!admitted_) {
+        return;
     }
+    if (ended()) {
+        parked_ = true;
+        if (closeDone_ || dropped_) {
+            readEnded(endReason_);
+        }
+        return;
+    }
+    readHeader();
 }
 
 // Waits for the next message with a buffer of one byte: by then the WebSocket knows the
@@ -174,6 +184,9 @@ void Session<Stream>::handleMessage() {
 
 template <class Stream>
 void Session<Stream>::readEnded(std::string why) {
+    if (std::exchange(readEnded_, true)) {
+        return;
+    }
     asio::post(state_, [self = this->shared_from_this()] { self->service_.closed(*self); });
     log().info("connection closed {}: {}", peer_, why);
 }
@@ -266,8 +279,11 @@ void Session<Stream>::startClose() {
     std::string_view text(endReason_);  // a const char* picks the assign that copies
     reason.reason.assign(text.data(), std::min<std::size_t>(text.size(), reason.reason.max_size()));
     ws_.async_close(reason, [self = this->shared_from_this()](beast::error_code ec) {
+        self->closeDone_ = true;
         if (ec) {
             self->drop(self->endReason_);
+        } else if (self->parked_) {
+            self->readEnded(self->endReason_);
         }
     });
 }
@@ -280,6 +296,9 @@ void Session<Stream>::drop(std::string why) {
     dropped_ = true;
     if (endReason_.empty()) {
         endReason_ = std::move(why);
+    }
+    if (parked_) {
+        readEnded(endReason_);
     }
     if constexpr (std::is_same_v<Stream, PlainStream>) {
         beast::error_code ignored;

@@ -110,7 +110,10 @@ private:
     bool writing_ = false;
     std::uint16_t closeCode_ = 0;  // the close frame asked for, sent once the queue is empty
     bool closeStarted_ = false;
+    bool closeDone_ = false;
     bool dropped_ = false;
+    bool parked_ = false;     // no read pending: the close handshake reads instead
+    bool readEnded_ = false;  // the Service has been told
     std::string endReason_;  // why the server ended the connection, if it did; the close reason
 };
 

@@ -51,6 +51,47 @@ TEST(Events, ReachExactlyTheirReceiversWithTheRealSender) {
     }
 }
 
+TEST(Events, PipelinedSendersOnSeveralThreadsReachEveryMemberOnceAndInOrder) {
+    Settings s = testSettings();
+    s.threads = 3;
+    RoomServer rs(s);
+    constexpr int kMembers = 6;
+    constexpr int kEvents = 50;
+    std::vector<Player> players;
+    for (int i = 0; i < kMembers; ++i) {
+        players.push_back(rs.connect("p" + std::to_string(i)));
+        players.back()->ok(i == 0 ? "create" : "join", {{"name", "r"}});
+    }
+    for (auto& p : players) {
+        p->drain();
+    }
+    // Every member sends all its events before anyone reads, so they cross on the threads.
+    for (int n = 0; n < kEvents; ++n) {
+        for (auto& p : players) {
+            p->sendText(Json{{"id", n}, {"op", "event"}, {"code", 1}, {"group", 1}, {"data", {{"n", n}}}}.dump());
+        }
+    }
+    for (int receiver = 0; receiver < kMembers; ++receiver) {
+        SCOPED_TRACE(testing::Message() << "receiver " << receiver);
+        std::vector<int> next(kMembers + 1, 0);  // by sender actor id
+        int replies = 0;
+        int events = 0;
+        while (replies < kEvents || events < kMembers * kEvents) {
+            auto m = players[static_cast<std::size_t>(receiver)]->read();
+            ASSERT_TRUE(m) << replies << " replies, " << events << " events";
+            if (m->contains("push")) {
+                int sender = (*m)["sender"];
+                ASSERT_EQ((*m)["data"]["n"], next[static_cast<std::size_t>(sender)]++) << "from actor " << sender;
+                ++events;
+            } else {
+                ASSERT_EQ((*m)["id"], replies++);
+            }
+        }
+        EXPECT_EQ(next, std::vector<int>({0, kEvents, kEvents, kEvents, kEvents, kEvents, kEvents}));
+        EXPECT_TRUE(players[static_cast<std::size_t>(receiver)]->drain().empty());
+    }
+}
+
 TEST(Events, AClientCannotSayWhoSentIt) {
     RoomServer rs;
     Player master = rs.connect("m");

@@ -27,6 +27,7 @@ TEST_F(SettingsFile, ReadsEveryKindOfKey) {
 app_id = "abcdefghijklmnopqr"
 app_key = "k"
 listen = "0.0.0.0:9000"
+threads = 3
 [limits]
 max_connections = 7
 max_keys = 16
@@ -37,6 +38,7 @@ idle_ms = 1500
     EXPECT_EQ(s.appId, "abcdefghijklmnopqr");
     EXPECT_EQ(s.appKey, "k");
     EXPECT_EQ(s.listen, "0.0.0.0:9000");
+    EXPECT_EQ(s.threads, 3);
     EXPECT_EQ(s.limits.maxConnections, 7u);
     EXPECT_EQ(s.limits.maxKeys, 16u);
     EXPECT_EQ(s.limits.maxQueuedBytes, 2048u);
