@@ -62,11 +62,10 @@ inline void Connection::push(Message message) {
 inline void Connection::endRequest(Message reply) {
     holding_ = false;
     send(std::move(reply));
-    auto held = std::move(held_);
-    held_.clear();
-    for (auto& m : held) {
+    for (auto& m : held_) {
         send(std::move(m));
     }
+    held_.clear();  // keeps its capacity for the next request
 }
 
 }  // namespace qa::roomd

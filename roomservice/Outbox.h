@@ -1,10 +1,8 @@
 #pragma once
-// The way out of the state thread. Everything the room state has for the connections of one
-// network thread (messages, close requests, "your request is done") is gathered here and
-// handed over in one post per batch, so a push to six members costs the state thread one
-// hand-over per network thread, not one per member. The batch is posted once the state
-// thread has finished what it is running now, which folds the work of every request queued
-// behind it into the same batch. Entries reach each connection in the order they were added.
+// The way out of the state thread towards one network thread, a Handover: what the room
+// state has for that thread's connections (messages, close requests, "your request is
+// done"), so a push to six members costs the state thread one hand-over per network
+// thread, not one per member. Entries reach each connection in the order they were added.
 //
 // An Outbox belongs to the state thread; an Outlet is called on its network thread only.
 
@@ -12,11 +10,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <boost/asio/io_context.hpp>
 
 #include "roomservice/Connection.h"
+#include "roomservice/Handover.h"
 
 namespace qa::roomd {
 
@@ -30,36 +28,34 @@ public:
     virtual void resume() = 0;
 };
 
+namespace detail {
+
+// A close (with its reason as the text) when closeCode is set, else a message, else a
+// resume.
+struct OutEntry {
+    std::shared_ptr<Outlet> to;
+    Message text;
+    std::uint16_t closeCode;
+    void run();
+};
+
+}  // namespace detail
+
 class Outbox {
 public:
-    Outbox(boost::asio::io_context& state, boost::asio::io_context& network) : state_(state), network_(network) {}
-    Outbox(const Outbox&) = delete;
-    Outbox& operator=(const Outbox&) = delete;
+    Outbox(boost::asio::io_context& state, boost::asio::io_context& network) : out_(state, network) {}
 
-    void send(std::shared_ptr<Outlet> to, Message message) { add({std::move(to), std::move(message), 0, {}}); }
+    void send(std::shared_ptr<Outlet> to, Message message) { out_.add({std::move(to), std::move(message), 0}); }
     void close(std::shared_ptr<Outlet> to, std::uint16_t code, std::string_view reason) {
-        add({std::move(to), nullptr, code, std::string(reason)});
+        out_.add({std::move(to), std::make_shared<const std::string>(reason), code});
     }
-    void resume(std::shared_ptr<Outlet> to) { add({std::move(to), nullptr, 0, {}}); }
+    void resume(std::shared_ptr<Outlet> to) { out_.add({std::move(to), nullptr, 0}); }
 
-    boost::asio::io_context& network() { return network_; }
+    boost::asio::io_context& network() { return out_.destination(); }
 
 private:
-    // A message, else a close when closeCode is set, else a resume.
-    struct Entry {
-        std::shared_ptr<Outlet> to;
-        Message message;
-        std::uint16_t closeCode;
-        std::string closeReason;
-    };
-
-    void add(Entry entry);
-    void flush();
-
-    boost::asio::io_context& state_;
-    boost::asio::io_context& network_;
-    std::vector<Entry> pending_;
-    bool flushPosted_ = false;
+    Handover<detail::OutEntry> out_;
 };
+
 
 }  // namespace qa::roomd

@@ -1,8 +1,55 @@
 #include "roomservice/PropertyMap.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <string_view>
+
+#include <fmt/format.h>
 
 namespace qa::roomd {
+namespace {
+
+// JSON string escaping as the JSON library writes it: quote, backslash and control
+// characters, everything else (valid UTF-8, checked when it was parsed) as it is.
+void appendQuoted(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            continue;
+        }
+        out.append(text.substr(run, i - run));
+        run = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c)); break;
+        }
+    }
+    out.append(text.substr(run));
+    out += '"';
+}
+
+void appendValue(std::string& out, const Value& value) {
+    if (const bool* b = std::get_if<bool>(&value)) {
+        out += *b ? "true" : "false";
+    } else if (const std::int32_t* i = std::get_if<std::int32_t>(&value)) {
+        char digits[12];
+        auto end = std::to_chars(digits, digits + sizeof digits, *i).ptr;
+        out.append(digits, end);
+    } else {
+        appendQuoted(out, std::get<std::string>(value));
+    }
+}
+
+}  // namespace
 
 const Value* PropertyMap::find(const std::string& key) const {
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == key; });
@@ -32,6 +79,19 @@ std::size_t PropertyMap::sizeAfterMerge(const PropertyMap& changes) const {
         }
     }
     return entries_.size() + added;
+}
+
+void PropertyMap::appendJson(std::string& out) const {
+    out += '{';
+    for (const auto& [key, value] : entries_) {
+        if (&key != &entries_.front().first) {
+            out += ',';
+        }
+        appendQuoted(out, key);
+        out += ':';
+        appendValue(out, value);
+    }
+    out += '}';
 }
 
 Json PropertyMap::toJson() const {

@@ -32,6 +32,9 @@ public:
     auto end() const { return entries_.end(); }
 
     Json toJson() const;
+    // Appends the same text as toJson().dump(), without building the tree: for the push that
+    // every event becomes.
+    void appendJson(std::string& out) const;
 
 private:
     std::vector<Entry> entries_;

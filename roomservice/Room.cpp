@@ -1,6 +1,9 @@
 #include "roomservice/Room.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include <fmt/format.h>
 
 #include "roomservice/Connection.h"
 
@@ -9,6 +12,14 @@ namespace {
 
 Message encode(const Json& push) {
     return std::make_shared<const std::string>(push.dump());
+}
+
+// The same text as encode() of the event push, written straight from the map.
+Message encodeEvent(const EventRequest& event, std::int32_t sender) {
+    std::string text = fmt::format(R"({{"push":"event","code":{},"data":)", event.code);
+    event.data.appendJson(text);
+    fmt::format_to(std::back_inserter(text), R"(,"sender":{}}})", sender);
+    return std::make_shared<const std::string>(std::move(text));
 }
 
 void sendTo(const Player& player, const Message& message) {
@@ -148,8 +159,7 @@ void Room::pushFlags() {
 }
 
 void Room::deliver(const Player& sender, const EventRequest& event) {
-    Message message =
-        encode(Json{{"push", "event"}, {"code", event.code}, {"data", event.data.toJson()}, {"sender", sender.actor}});
+    Message message = encodeEvent(event, sender.actor);
     for (const Player& p : players_) {
         bool addressed = false;
         if (!event.targets.empty()) {

@@ -1,5 +1,7 @@
 #include "roomservice/Service.h"
 
+#include <fmt/format.h>
+
 #include "roomservice/Connection.h"
 #include "roomservice/Errors.h"
 #include "roomservice/Log.h"
@@ -71,6 +73,12 @@ void Service::message(Connection& connection, Inbound frame) {
             throw RequestError(ErrorCode::TooManyMessages, "too many messages in this second");
         }
         Json result = operations_.run(connection, *frame.request);
+        if (result.empty()) {
+            // Most replies: the same text the JSON library writes, without building it.
+            connection.endRequest(
+                std::make_shared<const std::string>(fmt::format(R"({{"id":{},"ok":true}})", frame.request->id)));
+            return;
+        }
         body = Json{{"id", frame.request->id}, {"ok", true}};
         for (auto& [key, value] : result.items()) {
             body[key] = std::move(value);

@@ -55,10 +55,12 @@ Value readValue(const Json& value, const Limits& limits, const std::string& key)
 }  // namespace
 
 Fields::Fields(const Json& object, const Limits& limits, std::string context)
-    : object_(&object), limits_(&limits), context_(std::move(context)) {}
+    : object_(&object), limits_(&limits), context_(std::move(context)) {
+    taken_.reserve(8);
+}
 
 const Json* Fields::take(std::string_view name) {
-    taken_.emplace_back(name);
+    taken_.push_back(name);
     auto it = object_->find(name);
     return it == object_->end() ? nullptr : &*it;
 }

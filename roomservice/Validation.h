@@ -30,7 +30,7 @@ public:
     std::optional<std::vector<std::int32_t>> integerList(std::string_view name, std::size_t maxCount);
     std::optional<Fields> object(std::string_view name);
     // Marks a field as read elsewhere (the envelope's "id" and "op").
-    void accept(std::string_view name) { taken_.emplace_back(name); }
+    void accept(std::string_view name) { taken_.push_back(name); }
 
     // For a field that must be there: the value, or a refusal naming the field.
     template <class T>
@@ -52,7 +52,7 @@ private:
     const Json* object_;
     const Limits* limits_;
     std::string context_;
-    std::vector<std::string> taken_;
+    std::vector<std::string_view> taken_;  // field names are literals of the operations
 };
 
 // Checks a property map: an object of at most max_keys keys, each key 1..max_key_bytes,
