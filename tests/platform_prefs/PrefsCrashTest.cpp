@@ -24,6 +24,8 @@ constexpr int textKeys = 20;
 std::string intKey(int i) { return "Number" + std::to_string(i); }
 std::string textKey(int i) { return "Text" + std::to_string(i); }
 std::string textOfFrame(int frame) { return "frame " + std::to_string(frame) + std::string(300, '.'); }
+// What a reader finds for a frame: frame 0 means the writer never committed one, so nothing.
+std::string textFound(int frame) { return frame == 0 ? std::string() : textOfFrame(frame); }
 
 // The child: continues from the frame found in the file, reports each committed frame on the
 // pipe, and stops by itself after a while should nobody kill it.
@@ -44,8 +46,9 @@ std::string textOfFrame(int frame) { return "frame " + std::to_string(frame) + s
     }
 }
 
-// Reads committed-frame reports for `duration`; returns the last one seen (or `last`).
-int readReports(int fd, int last, std::chrono::milliseconds duration) {
+// Reads committed-frame reports for `duration`, or only until the first one when `firstOnly`;
+// returns the last one seen (or `last`).
+int readReports(int fd, int last, std::chrono::milliseconds duration, bool firstOnly = false) {
     auto until = std::chrono::steady_clock::now() + duration;
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
@@ -54,6 +57,7 @@ int readReports(int fd, int last, std::chrono::milliseconds duration) {
         int frame = 0;
         if (read(fd, &frame, sizeof frame) != sizeof frame) return last;
         last = frame;
+        if (firstOnly) return last;
     }
 }
 
@@ -73,6 +77,10 @@ TEST_F(PrefsCrashTest, KillDuringTheWriteLoopLeavesWholeCommittedFrames) {
         }
         close(pipeFds[1]);
         committed = readReports(pipeFds[0], committed, std::chrono::milliseconds(40 + 37 * round));
+        if (committed == 0 && round == 5) {
+            // On a loaded machine the writer may not have reached a commit yet: give it one.
+            committed = readReports(pipeFds[0], committed, std::chrono::seconds(10), true);
+        }
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
@@ -85,7 +93,7 @@ TEST_F(PrefsCrashTest, KillDuringTheWriteLoopLeavesWholeCommittedFrames) {
         int frame = prefs->getInt("Frame");
         EXPECT_GE(frame, committed) << "a frame reported as committed was lost";
         for (int i = 0; i < intKeys; ++i) ASSERT_EQ(prefs->getInt(intKey(i)), frame) << intKey(i);
-        for (int i = 0; i < textKeys; ++i) ASSERT_EQ(prefs->getString(textKey(i)), textOfFrame(frame)) << textKey(i);
+        for (int i = 0; i < textKeys; ++i) ASSERT_EQ(prefs->getString(textKey(i)), textFound(frame)) << textKey(i);
     }
     EXPECT_GT(committed, 0) << "the writer never committed a frame";
 }
