@@ -59,9 +59,8 @@ tcp::endpoint resolveListenAddress(asio::io_context& io, std::string_view addres
     return results.begin()->endpoint();
 }
 
-Listener::Listener(asio::io_context& state, Service& service, const Settings& settings,
-                   const std::vector<std::unique_ptr<Outbox>>& lanes)
-    : io_(state), service_(service), settings_(settings), lanes_(lanes), acceptor_(state) {}
+Listener::Listener(asio::io_context& state, const Settings& settings, const std::vector<std::unique_ptr<Lane>>& lanes)
+    : io_(state), settings_(settings), lanes_(lanes), acceptor_(state) {}
 
 void Listener::loadTls() {
     for (const std::string& file : {settings_.tlsCert, settings_.tlsKey}) {
@@ -115,7 +114,7 @@ void Listener::stop() {
 asio::awaitable<void> Listener::acceptLoop() {
     for (;;) {
         boost::system::error_code ec;
-        Outbox& lane = *lanes_[nextLane_];
+        Lane& lane = *lanes_[nextLane_];
         nextLane_ = (nextLane_ + 1) % lanes_.size();
         PlainStream socket =
             co_await acceptor_.async_accept(lane.network(), asio::redirect_error(asio::use_awaitable, ec));
@@ -133,12 +132,10 @@ asio::awaitable<void> Listener::acceptLoop() {
         socket.set_option(tcp::no_delay(true), ec);
         std::string peer = endpointText(socket);
         if (tls_) {
-            auto session =
-                std::make_shared<Session<TlsStream>>(service_, settings_, lane, io_, peer, tcp::socket(std::move(socket)),
-                                                     *tls_);
+            auto session = std::make_shared<Session<TlsStream>>(lane, peer, tcp::socket(std::move(socket)), *tls_);
             asio::post(lane.network(), [session] { session->start(); });
         } else {
-            auto session = std::make_shared<Session<PlainStream>>(service_, settings_, lane, io_, peer, std::move(socket));
+            auto session = std::make_shared<Session<PlainStream>>(lane, peer, std::move(socket));
             asio::post(lane.network(), [session] { session->start(); });
         }
     }

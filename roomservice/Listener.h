@@ -2,7 +2,7 @@
 // Accepts TCP connections on the listen address and starts a Session for each, over TLS
 // when the settings name a certificate and key. Runs on the state thread and hands the
 // connections to the network threads in turn: each is accepted straight onto the io_context
-// of the Outbox it is given.
+// of the Lane it is given.
 
 #include <cstdint>
 #include <memory>
@@ -19,13 +19,11 @@
 
 namespace qa::roomd {
 
-class Outbox;
-class Service;
+struct Lane;
 
 class Listener {
 public:
-    Listener(boost::asio::io_context& state, Service& service, const Settings& settings,
-             const std::vector<std::unique_ptr<Outbox>>& lanes);
+    Listener(boost::asio::io_context& state, const Settings& settings, const std::vector<std::unique_ptr<Lane>>& lanes);
 
     // Binds and listens ("host:port", "[::1]:0"); returns the bound port. Throws
     // std::runtime_error for a bad address, a port in use or unreadable TLS files.
@@ -38,9 +36,8 @@ private:
     boost::asio::awaitable<void> acceptLoop();
 
     boost::asio::io_context& io_;
-    Service& service_;
     const Settings& settings_;
-    const std::vector<std::unique_ptr<Outbox>>& lanes_;
+    const std::vector<std::unique_ptr<Lane>>& lanes_;
     std::size_t nextLane_ = 0;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::optional<boost::asio::ssl::context> tls_;

@@ -6,6 +6,7 @@
 //
 // An Outbox belongs to the state thread; an Outlet is called on its network thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,9 @@ public:
     virtual void closeWith(std::uint16_t code, const std::string& reason) = 0;
     // The state thread is done with what the connection last handed to it.
     virtual void resume() = 0;
+    // The heartbeat's look at the connection: pings it or drops it when it has been quiet too
+    // long; false once it has ended and needs no more looking after.
+    virtual bool keepAlive(std::chrono::steady_clock::time_point now) = 0;
 };
 
 namespace detail {

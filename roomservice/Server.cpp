@@ -11,9 +11,9 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "roomservice/Lane.h"
 #include "roomservice/Listener.h"
 #include "roomservice/Log.h"
-#include "roomservice/Outbox.h"
 #include "roomservice/Service.h"
 
 namespace qa::roomd {
@@ -31,7 +31,7 @@ constexpr auto kStopPoll = std::chrono::milliseconds(10);
 struct Server::Impl {
     Impl(Settings s, std::shared_ptr<const Clock> c)
         : settings(std::move(s)), clock(std::move(c)), service(settings, *clock), networkIo(networkContexts()),
-          lanes(makeLanes()), listener(io, service, settings, lanes), sweepTimer(io), stopTimer(io) {}
+          lanes(makeLanes()), listener(io, settings, lanes), sweepTimer(io), stopTimer(io) {}
 
     // With one thread the connections stay on the state thread's context.
     std::vector<std::unique_ptr<asio::io_context>> networkContexts() const {
@@ -42,13 +42,13 @@ struct Server::Impl {
         return out;
     }
 
-    std::vector<std::unique_ptr<Outbox>> makeLanes() {
-        std::vector<std::unique_ptr<Outbox>> out;
+    std::vector<std::unique_ptr<Lane>> makeLanes() {
+        std::vector<std::unique_ptr<Lane>> out;
         if (networkIo.empty()) {
-            out.push_back(std::make_unique<Outbox>(io, io));
+            out.push_back(std::make_unique<Lane>(service, settings, io, io));
         }
         for (auto& network : networkIo) {
-            out.push_back(std::make_unique<Outbox>(io, *network));
+            out.push_back(std::make_unique<Lane>(service, settings, io, *network));
         }
         return out;
     }
@@ -103,7 +103,7 @@ struct Server::Impl {
     Service service;
     std::vector<std::unique_ptr<asio::io_context>> networkIo;
     asio::io_context io{1};  // the state thread's
-    std::vector<std::unique_ptr<Outbox>> lanes;
+    std::vector<std::unique_ptr<Lane>> lanes;
     Listener listener;
     asio::steady_timer sweepTimer;
     asio::steady_timer stopTimer;

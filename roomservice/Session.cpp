@@ -45,7 +45,7 @@ template <class Stream>
 void Session<Stream>::start() {
     if constexpr (std::is_same_v<Stream, TlsStream>) {
         auto& tcp = beast::get_lowest_layer(ws_);
-        tcp.expires_after(settings_.timeouts.handshake);
+        tcp.expires_after(lane_.settings.timeouts.handshake);
         ws_.next_layer().async_handshake(asio::ssl::stream_base::server,
                                          [self = this->shared_from_this()](beast::error_code ec) {
                                              if (ec) {
@@ -65,13 +65,15 @@ void Session<Stream>::start() {
 template <class Stream>
 void Session<Stream>::acceptWebSocket() {
     websocket::stream_base::timeout timeouts{};
-    timeouts.handshake_timeout = settings_.timeouts.handshake;
-    timeouts.idle_timeout = settings_.timeouts.idle;
-    timeouts.keep_alive_pings = true;
+    timeouts.handshake_timeout = lane_.settings.timeouts.handshake;
+    timeouts.idle_timeout = websocket::stream_base::none();  // the lane's Heartbeat's job
+    timeouts.keep_alive_pings = false;
     ws_.set_option(timeouts);
+    // Pings and pongs are signs of life too; the callback runs inside our own reads.
+    ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard(); });
     ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& res) { res.set(beast::http::field::server, "qagame-roomd"); }));
-    ws_.read_message_max(settings_.limits.maxFrameBytes);
+    ws_.read_message_max(lane_.settings.limits.maxFrameBytes);
     ws_.async_accept([self = this->shared_from_this()](beast::error_code ec) { self->accepted(ec); });
 }
 
@@ -81,26 +83,28 @@ void Session<Stream>::accepted(beast::error_code ec) {
         log().debug("WebSocket handshake with {} failed: {}", peer_, ec.message());
         return;
     }
+    heard();
+    lane_.heartbeat.watch(this->weak_from_this());
     postToState([this] { admit(); });
 }
 
 template <class Stream>
 template <class Work>
 void Session<Stream>::postToState(Work work) {
-    asio::post(state_, [self = this->shared_from_this(), work = std::move(work)]() mutable {
+    asio::post(lane_.state, [self = this->shared_from_this(), work = std::move(work)]() mutable {
         try {
             work();
         } catch (const std::exception& e) {
             log().error("connection {}: {}", self->peer_, e.what());
             self->close(close_code::internal, "internal error");
         }
-        self->outbox_.resume(self);
+        self->lane_.outbox.resume(self);
     });
 }
 
 template <class Stream>
 void Session<Stream>::admit() {
-    admitted_ = service_.admit(*this);
+    admitted_ = lane_.service.admit(*this);
     if (admitted_) {
         log().info("connection opened {}", peer_);
     } else {
@@ -132,6 +136,7 @@ template <class Stream>
 void Session<Stream>::readHeader() {
     ws_.async_read_some(asio::buffer(&firstByte_, 1),
                         [self = this->shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                            self->heard();
                             self->message_.assign(&self->firstByte_, bytes);
                             if (ec) {
                                 self->readEnded(describe(ec, self->endReason_));
@@ -158,6 +163,7 @@ void Session<Stream>::readBody() {
 
 template <class Stream>
 void Session<Stream>::bodyRead(beast::error_code ec, std::size_t start, std::size_t bytes) {
+    heard();
     message_.resize(start + bytes);
     if (ec) {
         readEnded(describe(ec, endReason_));
@@ -179,7 +185,7 @@ void Session<Stream>::handleMessage() {
         return;
     }
     std::string().swap(message_);
-    postToState([this, frame = std::move(frame)]() mutable { service_.message(*this, std::move(frame)); });
+    postToState([this, frame = std::move(frame)]() mutable { lane_.service.message(*this, std::move(frame)); });
 }
 
 template <class Stream>
@@ -187,14 +193,14 @@ void Session<Stream>::readEnded(std::string why) {
     if (std::exchange(readEnded_, true)) {
         return;
     }
-    asio::post(state_, [self = this->shared_from_this()] { self->service_.closed(*self); });
+    asio::post(lane_.state, [self = this->shared_from_this()] { self->lane_.service.closed(*self); });
     log().info("connection closed {}: {}", peer_, why);
 }
 
 template <class Stream>
 void Session<Stream>::send(Message message) {
     if (!closeRequested_) {
-        outbox_.send(this->shared_from_this(), std::move(message));
+        lane_.outbox.send(this->shared_from_this(), std::move(message));
     }
 }
 
@@ -202,7 +208,7 @@ template <class Stream>
 void Session<Stream>::close(std::uint16_t code, std::string_view reason) {
     if (!closeRequested_) {
         closeRequested_ = true;
-        outbox_.close(this->shared_from_this(), code, reason);
+        lane_.outbox.close(this->shared_from_this(), code, reason);
     }
 }
 
@@ -211,7 +217,7 @@ void Session<Stream>::deliver(Message message) {
     if (ended()) {
         return;
     }
-    if (queuedBytes_ + message->size() > settings_.limits.maxQueuedBytes) {
+    if (queuedBytes_ + message->size() > lane_.settings.limits.maxQueuedBytes) {
         drop("send queue full");
         return;
     }
@@ -245,7 +251,7 @@ void Session<Stream>::writeNext() {
             queue_ = {};
         }
         queueHead_ = 0;
-        if (closeCode_ != 0 && !closeStarted_) {
+        if (closeCode_ != 0 && !closeStarted_ && !pingInFlight_) {
             startClose();
         }
         return;
@@ -270,6 +276,39 @@ void Session<Stream>::written(beast::error_code ec) {
         return;
     }
     writeNext();
+}
+
+// Silence past half the idle timeout earns one ping; past the whole of it, the connection is
+// taken for lost. A connection that is closing still counts its silence, so a client that
+// neither reads nor answers cannot hold it open.
+template <class Stream>
+bool Session<Stream>::keepAlive(std::chrono::steady_clock::time_point now) {
+    if (dropped_ || closeDone_) {
+        return false;
+    }
+    auto silence = now - lastHeard_;
+    if (silence >= lane_.heartbeat.idle()) {
+        drop("idle timeout");
+        return false;
+    }
+    if (silence >= lane_.heartbeat.idle() / 2 && !pinged_ && closeCode_ == 0) {
+        ping();
+    }
+    return true;
+}
+
+template <class Stream>
+void Session<Stream>::ping() {
+    pinged_ = true;
+    pingInFlight_ = true;
+    ws_.async_ping({}, [self = this->shared_from_this()](beast::error_code ec) {
+        self->pingInFlight_ = false;
+        if (ec) {
+            self->drop(ec.message());
+        } else if (!self->writing_) {
+            self->writeNext();  // a close may have waited for the ping
+        }
+    });
 }
 
 template <class Stream>

@@ -15,8 +15,11 @@
 // client that stopped reading must not slow anyone else down or hold the server's memory.
 //
 // Every pending operation holds the session (shared_ptr), on either thread. It tells the
-// Service exactly once that it has ended, when its reading ends.
+// Service exactly once that it has ended, when its reading ends. The WebSocket keeps only the
+// handshake and close timeouts; its lane's Heartbeat pings a quiet connection and drops a
+// silent one.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,12 +34,10 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include "roomservice/Connection.h"
+#include "roomservice/Lane.h"
 #include "roomservice/Outbox.h"
-#include "roomservice/Settings.h"
 
 namespace qa::roomd {
-
-class Service;
 
 // Plain connections sit on the bare socket, bound to its io_context's own executor type: the
 // WebSocket keeps its own timeouts, and each of the many connections a server holds (and
@@ -49,14 +50,8 @@ template <class Stream>
 class Session final : public Connection, public Outlet, public std::enable_shared_from_this<Session<Stream>> {
 public:
     template <class... StreamArgs>
-    Session(Service& service, const Settings& settings, Outbox& outbox, boost::asio::io_context& state,
-            std::string peer, StreamArgs&&... args)
-        : ws_(std::forward<StreamArgs>(args)...),
-          service_(service),
-          settings_(settings),
-          outbox_(outbox),
-          state_(state),
-          peer_(std::move(peer)) {}
+    Session(Lane& lane, std::string peer, StreamArgs&&... args)
+        : ws_(std::forward<StreamArgs>(args)...), lane_(lane), peer_(std::move(peer)) {}
 
     // Starts the handshakes; call on the network thread, with the session in a shared_ptr.
     void start();
@@ -71,6 +66,7 @@ public:
     void deliver(Message message) override;
     void closeWith(std::uint16_t code, const std::string& reason) override;
     void resume() override;
+    bool keepAlive(std::chrono::steady_clock::time_point now) override;
 
 private:
     void acceptWebSocket();
@@ -84,6 +80,8 @@ private:
     void bodyRead(boost::beast::error_code ec, std::size_t start, std::size_t bytes);
     void handleMessage();
     void readEnded(std::string why);
+    void heard() { lastHeard_ = std::chrono::steady_clock::now(), pinged_ = false; }
+    void ping();
     void writeNext();
     void written(boost::beast::error_code ec);
     void startClose();
@@ -91,10 +89,7 @@ private:
     bool ended() const { return closeCode_ != 0 || dropped_; }
 
     boost::beast::websocket::stream<Stream, false> ws_;  // no permessage-deflate
-    Service& service_;
-    const Settings& settings_;
-    Outbox& outbox_;
-    boost::asio::io_context& state_;
+    Lane& lane_;
     const std::string peer_;
 
     // State thread.
@@ -115,6 +110,9 @@ private:
     bool parked_ = false;     // no read pending: the close handshake reads instead
     bool readEnded_ = false;  // the Service has been told
     std::string endReason_;  // why the server ended the connection, if it did; the close reason
+    std::chrono::steady_clock::time_point lastHeard_{};
+    bool pinged_ = false;        // since the connection was last heard
+    bool pingInFlight_ = false;  // a close waits for it: the WebSocket takes one at a time
 };
 
 extern template class Session<PlainStream>;

@@ -30,8 +30,17 @@ TEST(Liveness, SilentPeerIsNoticedByTheIdleTimeoutAndTurnsInactive) {
     Json lost = master->push("playerActivity");
     EXPECT_EQ(lost, (Json{{"push", "playerActivity"}, {"actor", 2}, {"active", false}}));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
-    Player back = rs.resume(guest);
-    back->ok("rejoin");
+    // The master goes on only reading for several idle timeouts: the pings he answers keep
+    // him in, and he sees the guest come back.
+    auto comeBack = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(4 * s.timeouts.idle);
+        Player back = rs.resume(guest);
+        back->ok("rejoin");
+        return back;
+    });
+    EXPECT_EQ(master->push("playerActivity"), (Json{{"push", "playerActivity"}, {"actor", 2}, {"active", true}}));
+    Player back = comeBack.get();
+    EXPECT_EQ(master->call("ping").value("ok", false), true);
 }
 
 TEST(Liveness, HandshakeMustFinishInTime) {
