@@ -80,7 +80,10 @@ private:
     void bodyRead(boost::beast::error_code ec, std::size_t start, std::size_t bytes);
     void handleMessage();
     void readEnded(std::string why);
-    void heard() { lastHeard_ = std::chrono::steady_clock::now(), pinged_ = false; }
+    void heard() {
+        lastHeard_ = std::chrono::steady_clock::now();
+        pinged_ = false;
+    }
     void ping();
     void writeNext();
     void written(boost::beast::error_code ec);

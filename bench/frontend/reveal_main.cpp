@@ -7,41 +7,21 @@
 // frame for each renderer. Run it from a release build.
 
 #include "app/GameSetup.h"
-#include "frontend/Window.h"
-#include "frontend/testing/VirtualDisplay.h"
+#include "bench/frontend/FrameTiming.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/settings/Settings.h"
 #include "rooms/RoomControl.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <vector>
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int kWarmUp = 60;
-constexpr int kFrames = 1200;
+using qa::bench::Figures;
 
 const char* const names[] = {"阿明", "小红", "大卫", "周末派对的主持人", "晴天", "老王"};
 const char* const answers[] = {"去山顶看日出，然后在山脚下吃一碗热腾腾的面", "想在雨天听一整天的歌",
                                "当一只猫", "和大家一起做一顿饭，谁也不许看手机",
                                "去海边", "把小时候的玩具都找回来再玩一遍"};
-
-struct Figures {
-    double median, p99, worst;
-};
-
-Figures figures(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))]; };
-    return Figures{at(0.5), at(0.99), ms.back()};
-}
 
 // Six players seated and a question revealed, set up the way the round leaves the screen.
 void openReveal(qa::Scene& scene) {
@@ -73,46 +53,24 @@ Figures measure(bool software, const std::filesystem::path& data) {
     for (int i = 0; i < 3; ++i) device.frame();
     openReveal(device.scene());
 
-    qa::frontend::WindowOptions options;
-    options.soundFolder = qa::defaultAssetsFolder() / "sounds";
-    options.softwareRenderer = software;
-    options.vsync = false;
-    qa::frontend::Window window(device, options);
+    qa::frontend::Window window(device, qa::bench::benchWindowOptions(qa::defaultAssetsFolder() / "sounds", software));
     std::printf("  %-10s", window.rendererName().c_str());
 
     auto& shown = device.scene().require("RoomCanvas/ShowAnswerCanvas/ShowAnswer").requireLabel();
     auto& notice = device.scene().require("Notices/Warning");
-    std::vector<double> ms;
-    for (int i = 0; i < kWarmUp + kFrames; ++i) {
+    Figures f = qa::bench::timeFrames(window, [&](int i) {
         notice.SetActive(false);  // the failed connection's notice is not part of this screen
         if (i % 30 == 0) shown.text = std::string(names[(i / 30) % 6]) + " : " + answers[(i / 30) % 6];
         window.interaction().pointerMove(qa::frontend::Point{static_cast<float>(80 + i % 300), static_cast<float>(260 + i % 420)});
-        auto start = Clock::now();
-        window.step();
-        if (i >= kWarmUp) ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
+    });
     device.shutdown();
-    return figures(ms);
+    return f;
 }
 
 }  // namespace
 
 int main() {
-    std::string whyNot;
-    auto display = qa::frontend::VirtualDisplay::start(whyNot, 1280, 720);
-    if (!display) {
-        std::fprintf(stderr, "bench_frontend_reveal: %s\n", whyNot.c_str());
-        return 1;
-    }
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::printf("frame time at 1280x720, the game's room scene: 6 cards filled, reveal view open, %d frames\n", kFrames);
-    for (bool software : {false, true}) {
-        auto data = std::filesystem::temp_directory_path() /
-                    ("qa-bench-reveal-" + std::to_string(getpid()) + (software ? "-sw" : "-gl"));
-        auto f = measure(software, data);
-        std::printf("median %6.2f ms   p99 %6.2f ms   worst %6.2f ms\n", f.median, f.p99, f.worst);
-        std::filesystem::remove_all(data);
-    }
-    return 0;
+    return qa::bench::runOnBothRenderers(
+        "bench_frontend_reveal",
+        "frame time at 1280x720, the game's room scene: 6 cards filled, reveal view open", measure);
 }

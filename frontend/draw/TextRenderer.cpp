@@ -123,23 +123,17 @@ RenderedLine TextRenderer::line(const std::string& text, int pixels, bool bold) 
 void TextRenderer::endFrame() {
     ++frame_;
     if (frame_ % 60 != 0) return;
-    for (auto it = textures_.begin(); it != textures_.end();) {
-        if (frame_ - it->second.used <= kKeepFrames) {
-            ++it;
-            continue;
-        }
-        if (it->second.line.texture) SDL_DestroyTexture(it->second.line.texture);
-        it = textures_.erase(it);
-    }
-    std::erase_if(wraps_, [&](const auto& entry) { return frame_ - entry.second.used > kKeepFrames; });
-    for (auto it = fonts_.begin(); it != fonts_.end();) {
-        if (frame_ - it->second.used <= kKeepFrames) {
-            ++it;
-            continue;
-        }
-        if (it->second.font) TTF_CloseFont(it->second.font);
-        it = fonts_.erase(it);
-    }
+    // Drops the entries not used for kKeepFrames, freeing what each one holds.
+    auto dropUnused = [this](auto& cache, auto release) {
+        std::erase_if(cache, [&](const auto& entry) {
+            if (frame_ - entry.second.used <= kKeepFrames) return false;
+            release(entry.second);
+            return true;
+        });
+    };
+    dropUnused(textures_, [](const auto& e) { if (e.line.texture) SDL_DestroyTexture(e.line.texture); });
+    dropUnused(wraps_, [](const auto&) {});
+    dropUnused(fonts_, [](const auto& e) { if (e.font) TTF_CloseFont(e.font); });
 }
 
 }  // namespace qa::frontend
