@@ -11,6 +11,14 @@
 #include "rooms/RoomControl.h"
 
 namespace qa {
+namespace {
+
+// The name whose answer is on screen stands out, so a player tapping through the names can
+// tell which one he is reading.
+constexpr Color chosenName{255, 226, 216, 255};
+constexpr Color otherName{255, 255, 255, 255};
+
+}  // namespace
 
 void RoomControl::Opening() {
     log().info("正在打开");
@@ -35,6 +43,8 @@ void RoomControl::ChangeAnswers(std::int32_t peopleIndex) {
     if (peopleIndex < 0 || peopleIndex >= MainControl::_instance->getPlayerCount()) return;
     ShowAnswer->text = MainControl::_instance->getAnswerByIndex(peopleIndex);
     NowShowAnswerIndex = peopleIndex;
+    for (std::size_t i = 0; i < WhichNameButton.size(); ++i)
+        WhichNameButton[i]->requireImage().color = static_cast<std::int32_t>(i) == peopleIndex ? chosenName : otherName;
 }
 
 std::string MainControl::getAnswerByIndex(std::int32_t index) const {

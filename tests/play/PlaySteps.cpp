@@ -24,8 +24,8 @@ int timesPlayed(Driver&, const std::string& path) {
     return Device::current().scene().require(path).requireSound().timesPlayed;
 }
 
-int imageAlpha(Driver&, const std::string& path) {
-    return Device::current().scene().require(path).requireImage().color.a;
+Color imageColor(Driver&, const std::string& path) {
+    return Device::current().scene().require(path).requireImage().color;
 }
 
 std::string publishedAnswer(Driver&, int position) {

@@ -6,6 +6,7 @@
 // opacity of a card's marks, how often a sound played, the stored answers) go through the
 // device's own scene and store, on its thread.
 
+#include "platform/core/Components.h"
 #include "tests/game_support/GameFixture.h"
 
 #include <string>
@@ -19,7 +20,7 @@ std::string card(int position);                                // "RoomCanvas/Pe
 std::string cardPart(int position, const std::string& part);  // "RoomCanvas/PeopleCard (2)/Ready"
 float alpha(Driver& d, const std::string& path);               // of the object's opacity group
 int timesPlayed(Driver& d, const std::string& path);            // of the object's sound
-int imageAlpha(Driver& d, const std::string& path);             // of the image's colour, 0..255
+Color imageColor(Driver& d, const std::string& path);             // of the object's image
 // The "Answer" property of the player at this list position, in the device's room mirror.
 std::string publishedAnswer(Driver& d, int position);
 std::string storedText(GameDevice& device, const std::string& key);

@@ -44,9 +44,9 @@ TEST_F(ReadinessTest, AnInactivePlayerIsSkippedAndHisOwnCardIsDimmed) {
     ASSERT_TRUE(waitFor(master, [](Driver& d) { return !d.shown(card(2)); }));
     ASSERT_EQ(master.call([](Driver& d) { return d.label(cardPart(1, "PeopleName")); }), "大卫");
     cutConnection(lost);
-    ASSERT_TRUE(waitFor(master, [](Driver& d) { return imageAlpha(d, cardPart(1, "BackGround")) == 128; }));
-    EXPECT_EQ(master.call([](Driver& d) { return imageAlpha(d, cardPart(2, "BackGround")); }), 255);
-    EXPECT_EQ(master.call([](Driver& d) { return imageAlpha(d, cardPart(0, "BackGround")); }), 255);
+    ASSERT_TRUE(waitFor(master, [](Driver& d) { return imageColor(d, cardPart(1, "BackGround")).a == 128; }));
+    EXPECT_EQ(master.call([](Driver& d) { return imageColor(d, cardPart(2, "BackGround")).a; }), 255);
+    EXPECT_EQ(master.call([](Driver& d) { return imageColor(d, cardPart(0, "BackGround")).a; }), 255);
 
     drawQuestion(master);
     sendQuestion(master, {&master});

@@ -14,6 +14,8 @@ using ::testing::EndsWith;
 
 class RoundTest : public PlayFixture {};
 
+std::string nameButton(int slot) { return "RoomCanvas/ShowAnswerCanvas/Names/NameButton" + std::to_string(slot); }
+
 TEST_F(RoundTest, ThreePlayersDrawAnswerAndRevealBySlot) {
     auto everyone = seat({"阿明", "小红", "大卫"}, RoomChoice{.name = "周末"});
     auto& master = *everyone[0];
@@ -72,12 +74,15 @@ TEST_F(RoundTest, ThreePlayersDrawAnswerAndRevealBySlot) {
         device->call([&](Driver& d) {
             EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), expected[0]) << "slot 0 comes first";
             for (int slot = 0; slot < 6; ++slot) {
-                auto button = "RoomCanvas/ShowAnswerCanvas/Names/NameButton" + std::to_string(slot);
+                auto button = nameButton(slot);
                 EXPECT_EQ(d.shown(button), slot < 3) << slot;
                 if (slot >= 3) continue;
                 EXPECT_EQ(d.label(button + "/WhichName"), names[slot]);
                 d.tap(button);
                 EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), expected[slot]);
+                for (int other = 0; other < 3; ++other)
+                    EXPECT_EQ(imageColor(d, nameButton(other)) == imageColor(d, button), other == slot)
+                        << "only the name on screen stands out: tapped " << slot << ", looked at " << other;
             }
         });
     EXPECT_TRUE(master.call([](Driver& d) { return d.shown("RoomCanvas/GetQuestionButton"); }));
