@@ -1,9 +1,7 @@
 #include "frontend/draw/TextRenderer.h"
 
-#include "platform/core/Log.h"
 
-#include <fontconfig/fontconfig.h>
-
+#include <algorithm>
 #include <functional>
 
 namespace qa::frontend {
@@ -11,82 +9,72 @@ namespace {
 
 // Entries unused for this many frames (five seconds at 60 fps) are dropped.
 constexpr std::uint64_t kKeepFrames = 300;
-constexpr int kMinPixels = 6;
+
+// One white line from runs of several faces, side by side on the primary face's baseline
+// (lowered when a fallback face reaches higher); nullptr when there is nothing to draw.
+SDL_Surface* renderRuns(const std::vector<FontRun>& runs, TTF_Font* primary) {
+    constexpr SDL_Color white{255, 255, 255, 255};
+    if (runs.size() == 1 && runs[0].font == primary)
+        return TTF_RenderUTF8_Blended(primary, runs[0].text.c_str(), white);
+    struct Part {
+        SDL_Surface* surface;
+        int ascent;
+    };
+    std::vector<Part> parts;
+    int width = 0, ascent = primary ? TTF_FontAscent(primary) : 0, below = 0;
+    for (auto& run : runs) {
+        SDL_Surface* s = TTF_RenderUTF8_Blended(run.font, run.text.c_str(), white);
+        if (!s) continue;
+        parts.push_back(Part{s, TTF_FontAscent(run.font)});
+        width += s->w;
+        ascent = std::max(ascent, parts.back().ascent);
+        below = std::max(below, s->h - parts.back().ascent);
+    }
+    SDL_Surface* line =
+        parts.empty() ? nullptr : SDL_CreateRGBSurfaceWithFormat(0, width, ascent + below, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (line) SDL_FillRect(line, nullptr, 0);
+    int x = 0;
+    for (auto& part : parts) {
+        SDL_Rect at{x, ascent - part.ascent, part.surface->w, part.surface->h};
+        SDL_SetSurfaceBlendMode(part.surface, SDL_BLENDMODE_NONE);
+        if (line) SDL_BlitSurface(part.surface, nullptr, line, &at);
+        x += part.surface->w;
+        SDL_FreeSurface(part.surface);
+    }
+    return line;
+}
 
 }  // namespace
-
-std::optional<FontFile> findCjkFont(bool bold) {
-    if (!FcInit()) return std::nullopt;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Noto Sans CJK SC"));
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    std::optional<FontFile> found;
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        found = FontFile{reinterpret_cast<const char*>(file), index};
-    }
-    if (match) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return found;
-}
 
 std::size_t TextRenderer::KeyHash::operator()(const Key& k) const {
     return std::hash<std::string>{}(k.text) ^ (std::hash<int>{}(k.pixels * 2 + (k.bold ? 1 : 0)) << 1) ^
            (std::hash<int>{}(k.width) << 7);
 }
 
-TextRenderer::TextRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), regular_(findCjkFont(false)), bold_(findCjkFont(true)) {
-    if (!regular_)
-        log().error("no font found through fontconfig for Simplified Chinese; texts are not drawn");
-    else
-        log().info("font: {} (face {})", regular_->path.string(), regular_->index);
-    if (!bold_) bold_ = regular_;
-}
+TextRenderer::TextRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
 
 TextRenderer::~TextRenderer() {
     for (auto& [key, entry] : textures_)
         if (entry.line.texture) SDL_DestroyTexture(entry.line.texture);
-    for (auto& [key, entry] : fonts_)
-        if (entry.font) TTF_CloseFont(entry.font);
-}
-
-TTF_Font* TextRenderer::font(int pixels, bool bold) {
-    pixels = std::max(kMinPixels, pixels);
-    auto [it, fresh] = fonts_.try_emplace({pixels, bold});
-    it->second.used = frame_;
-    if (!fresh || !regular_) return it->second.font;
-    auto& file = bold ? *bold_ : *regular_;
-    it->second.font = TTF_OpenFontIndex(file.path.c_str(), pixels, file.index);
-    if (!it->second.font)
-        log().error("font {} cannot be opened at {} px: {}", file.path.string(), pixels, TTF_GetError());
-    else
-        TTF_SetFontHinting(it->second.font, TTF_HINTING_LIGHT);
-    return it->second.font;
 }
 
 float TextRenderer::measure(std::string_view text, int pixels, bool bold) {
-    auto* f = font(pixels, bold);
-    if (!f || text.empty()) return 0;
-    int w = 0, h = 0;
-    std::string copy(text);
-    TTF_SizeUTF8(f, copy.c_str(), &w, &h);
-    return static_cast<float>(w);
+    int total = 0;
+    for (auto& run : fonts_.runs(text, pixels, bold)) {
+        int w = 0, h = 0;
+        TTF_SizeUTF8(run.font, run.text.c_str(), &w, &h);
+        total += w;
+    }
+    return static_cast<float>(total);
 }
 
 int TextRenderer::lineSkip(int pixels, bool bold) {
-    auto* f = font(pixels, bold);
+    auto* f = fonts_.primary(pixels, bold);
     return f ? TTF_FontLineSkip(f) : pixels;
 }
 
 int TextRenderer::height(int pixels, bool bold) {
-    auto* f = font(pixels, bold);
+    auto* f = fonts_.primary(pixels, bold);
     return f ? TTF_FontHeight(f) : pixels;
 }
 
@@ -104,20 +92,18 @@ const std::vector<std::string>& TextRenderer::wrap(const std::string& text, int 
 RenderedLine TextRenderer::line(const std::string& text, int pixels, bool bold) {
     Key key{text, pixels, bold, 0};
     auto it = textures_.find(key);
-    if (it == textures_.end()) {
-        RenderedLine rendered;
-        auto* f = font(pixels, bold);
-        if (f && !text.empty()) {
-            if (SDL_Surface* surface = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255})) {
-                rendered = RenderedLine{SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h};
-                SDL_FreeSurface(surface);
-                if (rendered.texture) SDL_SetTextureBlendMode(rendered.texture, SDL_BLENDMODE_BLEND);
-            }
-        }
-        it = textures_.emplace(std::move(key), Texture{rendered, frame_}).first;
-    }
+    if (it == textures_.end()) it = textures_.emplace(std::move(key), Texture{render(text, pixels, bold), frame_}).first;
     it->second.used = frame_;
     return it->second.line;
+}
+
+RenderedLine TextRenderer::render(const std::string& text, int pixels, bool bold) {
+    SDL_Surface* surface = renderRuns(fonts_.runs(text, pixels, bold), fonts_.primary(pixels, bold));
+    if (!surface) return {};
+    RenderedLine rendered{SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h};
+    SDL_FreeSurface(surface);
+    if (rendered.texture) SDL_SetTextureBlendMode(rendered.texture, SDL_BLENDMODE_BLEND);
+    return rendered;
 }
 
 void TextRenderer::endFrame() {
@@ -133,7 +119,7 @@ void TextRenderer::endFrame() {
     };
     dropUnused(textures_, [](const auto& e) { if (e.line.texture) SDL_DestroyTexture(e.line.texture); });
     dropUnused(wraps_, [](const auto&) {});
-    dropUnused(fonts_, [](const auto& e) { if (e.font) TTF_CloseFont(e.font); });
+    fonts_.age(frame_, kKeepFrames);
 }
 
 }  // namespace qa::frontend

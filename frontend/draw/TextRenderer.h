@@ -1,33 +1,23 @@
 #pragma once
-// Text in pixels: the CJK font found through fontconfig (Noto Sans CJK SC for zh-cn, regular
-// and bold), opened once per pixel size, and the textures of rendered lines. Lines are
-// rendered white and tinted when drawn, so a colour change costs nothing. Fonts, textures and
+// Text in pixels: measures, line breaks and the textures of rendered lines, drawn with the
+// faces of a FontSet (a line that mixes faces is put together on one baseline). Lines are
+// rendered white and tinted when drawn, so a colour change costs nothing. Faces, textures and
 // line breaks are cached by size and text and dropped after a few seconds unused, which keeps
 // a ticking countdown or a window being resized from piling them up. Main thread; owns its
-// fonts and textures.
+// textures.
 
+#include "frontend/draw/FontSet.h"
 #include "frontend/model/TextWrap.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace qa::frontend {
-
-struct FontFile {
-    std::filesystem::path path;
-    int index = 0;  // the face inside a collection (.ttc)
-};
-
-// The font fontconfig gives for Simplified Chinese, or nothing when no font is installed.
-std::optional<FontFile> findCjkFont(bool bold);
 
 struct RenderedLine {
     SDL_Texture* texture = nullptr;  // nullptr for an empty line
@@ -42,7 +32,7 @@ public:
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
 
-    bool available() const { return regular_.has_value(); }
+    bool available() const { return fonts_.available(); }
 
     float measure(std::string_view text, int pixels, bool bold);
     int lineSkip(int pixels, bool bold);
@@ -73,16 +63,10 @@ private:
         std::uint64_t used;
     };
 
-    TTF_Font* font(int pixels, bool bold);
+    RenderedLine render(const std::string& text, int pixels, bool bold);
 
     SDL_Renderer* renderer_;
-    std::optional<FontFile> regular_;
-    std::optional<FontFile> bold_;
-    struct Font {
-        TTF_Font* font = nullptr;
-        std::uint64_t used = 0;
-    };
-    std::map<std::pair<int, bool>, Font> fonts_;
+    FontSet fonts_;
     std::unordered_map<Key, Texture, KeyHash> textures_;
     std::unordered_map<Key, Wrapped, KeyHash> wraps_;
     std::uint64_t frame_ = 0;

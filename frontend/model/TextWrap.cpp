@@ -1,25 +1,12 @@
 #include "frontend/model/TextWrap.h"
 
+#include "platform/core/Utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 
 namespace qa::frontend {
 namespace {
-
-std::size_t nextCharacter(std::string_view text, std::size_t at) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    return at;
-}
-
-char32_t decode(std::string_view text, std::size_t at) {
-    auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[k])); };
-    char32_t c = byte(at);
-    std::size_t extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    if (extra) c &= 0x3F >> extra;
-    for (std::size_t k = 1; k <= extra && at + k < text.size(); ++k) c = (c << 6) | (byte(at + k) & 0x3F);
-    return c;
-}
 
 // Scripts written without spaces between words: a line may break on either side of these.
 bool breaksFreely(char32_t c) {
@@ -65,10 +52,10 @@ void wrapParagraph(std::string_view text, float maxWidth, const MeasureText& mea
     std::size_t lastBreak = 0;  // 0: none on this line yet
     std::size_t at = 0;
     while (at < text.size()) {
-        auto next = nextCharacter(text, at);
+        auto next = utf8::next(text, at);
         bool fits = at == start || measure(trimEnd(text.substr(start, next - start))) <= maxWidth;
         if (fits) {
-            if (next < text.size() && mayBreakBetween(decode(text, at), decode(text, next))) lastBreak = next;
+            if (next < text.size() && mayBreakBetween(utf8::decodeAt(text, at), utf8::decodeAt(text, next))) lastBreak = next;
             at = next;
             continue;
         }

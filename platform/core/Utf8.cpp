@@ -42,4 +42,19 @@ bool valid(std::string_view text) {
     return true;
 }
 
+std::size_t next(std::string_view text, std::size_t at) {
+    ++at;
+    while (at < text.size() && continuation(text[at])) ++at;
+    return at;
+}
+
+char32_t decodeAt(std::string_view text, std::size_t at) {
+    auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[k])); };
+    char32_t c = byte(at);
+    std::size_t extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    if (extra) c &= 0x3F >> extra;
+    for (std::size_t k = 1; k <= extra && at + k < text.size(); ++k) c = (c << 6) | (byte(at + k) & 0x3F);
+    return c;
+}
+
 }  // namespace qa::utf8

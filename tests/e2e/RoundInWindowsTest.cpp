@@ -150,7 +150,7 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
     master.shot("profile-tip");
     master.tap(profile + "TipCanvas/CloseButton");
     master.type(profile + "NameInputField", "阿明");
-    master.type(profile + "SignInputField", "周末爱爬山，也爱火锅");
+    master.type(profile + "SignInputField", "周末爱爬山，也爱火锅🍲");
     master.tap(profile + "sexToggle/Male");
     master.tap(profile + "RightArrow");
     master.tap(profile + "RightArrow");
@@ -199,7 +199,7 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
 
     ASSERT_TRUE(guest.tap(card(0)));
     EXPECT_EQ(guest.label("RoomCanvas/BigCard/PeopleName"), "阿明");
-    EXPECT_EQ(guest.label("RoomCanvas/BigCard/Signature"), "周末爱爬山，也爱火锅");
+    EXPECT_EQ(guest.label("RoomCanvas/BigCard/Signature"), "周末爱爬山，也爱火锅🍲");
     guest.shot("big-card");
     guest.tap("RoomCanvas/BigCard/CloseButton");
     master.tap(card(1));
