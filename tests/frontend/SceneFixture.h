@@ -3,8 +3,7 @@
 // the front end's model tests: no device, no window.
 
 #include "frontend/model/Interaction.h"
-#include "platform/core/Scene.h"
-#include "platform/core/SceneLoader.h"
+#include "tests/platform_core/SceneParts.h"
 
 #include <stdexcept>
 #include <string>
@@ -12,12 +11,7 @@
 
 namespace qa::frontend::test {
 
-struct SceneFixture {
-    Scheduler scheduler;
-    DeviceClock clock{DeviceClock::Mode::Manual};
-    Scene scene{scheduler, clock};
-    Registry registry;
-    PictureCatalog pictures;
+struct SceneFixture : qa::test::SceneParts {
     std::vector<std::string> calls;
 
     SceneFixture() {
@@ -28,7 +22,7 @@ struct SceneFixture {
     }
     explicit SceneFixture(const std::string& json) : SceneFixture() { load(json); }
 
-    void load(const std::string& json) { loadSceneText(scene, "fixture.json", json, registry, pictures); }
+    void load(const std::string& json) { loadText("fixture.json", json); }
     SceneObject& at(std::string_view path) { return scene.require(path); }
 };
 

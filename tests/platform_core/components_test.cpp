@@ -1,5 +1,6 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneLoader.h"
+#include "tests/platform_core/SceneParts.h"
 #include "platform/core/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -27,21 +28,16 @@ TEST(InputField, TypedTextKeepsTheLimit) {
     EXPECT_EQ(field.text, "一二三四五");
 }
 
-struct Toggles {
-    Scheduler scheduler;
-    DeviceClock clock{DeviceClock::Mode::Manual};
-    Scene scene{scheduler, clock};
-    Registry registry;
-    PictureCatalog pictures;
+struct Toggles : SceneParts {
     std::vector<int> fired;
     Toggles() {
         registry.operationWithInt("P.Sex", [this](int i) { fired.push_back(i); });
-        loadSceneText(scene, "t.json", R"({"name": "P", "children": [
+        loadText("t.json", R"({"name": "P", "children": [
             {"name": "S0", "toggle": {"group": "sex", "op": "P.Sex", "arg": 0, "onlyWhenOn": true}},
             {"name": "S1", "toggle": {"group": "sex", "on": true, "op": "P.Sex", "arg": 1, "onlyWhenOn": true}},
             {"name": "S2", "toggle": {"group": "sex", "op": "P.Sex", "arg": 2, "onlyWhenOn": true}},
             {"name": "Free", "toggle": {}}
-        ]})", registry, pictures);
+        ]})");
     }
     Toggle& t(const char* name) { return scene.require(std::string("P/") + name).requireToggle(); }
 };

@@ -2,29 +2,24 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/SceneLoader.h"
+#include "tests/platform_core/SceneParts.h"
 
 #include <gtest/gtest.h>
 
 namespace qa::test {
 namespace {
 
-class Lifecycle : public ::testing::Test {
+class Lifecycle : public ::testing::Test, protected SceneParts {
 protected:
     void SetUp() override {
         journal().clear();
         registry.behaviour<Recorder>("Recorder");
-        loadSceneText(scene, "test.json", R"({"name": "Root", "children": [
+        loadText("test.json", R"({"name": "Root", "children": [
             {"name": "A", "behaviours": ["Recorder"]},
             {"name": "Hidden", "active": false, "children": [{"name": "B", "behaviours": ["Recorder"]}]}
-        ]})", registry, pictures);
+        ]})");
     }
     std::vector<std::string> take() { return std::exchange(journal(), {}); }
-
-    Scheduler scheduler;
-    DeviceClock clock{DeviceClock::Mode::Manual};
-    Scene scene{scheduler, clock};
-    Registry registry;
-    PictureCatalog pictures;
 };
 
 TEST_F(Lifecycle, EveryAwakeComesBeforeAnyStartAndHiddenObjectsWait) {
@@ -84,9 +79,9 @@ TEST_F(Lifecycle, QuitComesBeforeDestruction) {
 }
 
 TEST_F(Lifecycle, InstantiateCopiesATemplateUnderAContainer) {
-    loadSceneText(scene, "rows.json", R"({"name": "List", "children": [
+    loadText("rows.json", R"({"name": "List", "children": [
         {"name": "Row", "active": false, "label": {"text": "template"}, "children": [{"name": "Text", "label": {}}]}
-    ]})", registry, pictures);
+    ]})");
     auto& list = scene.require("List");
     auto& copy = scene.Instantiate(scene.require("List/Row"), list);
     copy.SetActive(true);

@@ -2,18 +2,14 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/SceneLoader.h"
+#include "tests/platform_core/SceneParts.h"
 
 #include <gtest/gtest.h>
 
 namespace qa::test {
 namespace {
 
-struct Fixture {
-    Scheduler scheduler;
-    DeviceClock clock{DeviceClock::Mode::Manual};
-    Scene scene{scheduler, clock};
-    Registry registry;
-    PictureCatalog pictures;
+struct Fixture : SceneParts {
     int taps = 0;
     int lastArg = 0;
     Fixture() {
@@ -22,7 +18,7 @@ struct Fixture {
         registry.operationWithInt("Game.Pick", [this](int a) { lastArg = a; });
         pictures.add(std::make_shared<Picture>(Picture{"avatar/01", "", 1, 1, {}}));
     }
-    void load(const std::string& text) { loadSceneText(scene, "screen.json", text, registry, pictures); }
+    void load(const std::string& text) { loadText("screen.json", text); }
 };
 
 struct BadScene {

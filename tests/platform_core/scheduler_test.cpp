@@ -2,19 +2,19 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/SceneLoader.h"
+#include "tests/platform_core/SceneParts.h"
 
 #include <gtest/gtest.h>
 
 namespace qa::test {
 namespace {
 
-class DelayedCalls : public ::testing::Test {
+class DelayedCalls : public ::testing::Test, protected SceneParts {
 protected:
     void SetUp() override {
         journal().clear();
         registry.behaviour<Recorder>("Recorder");
-        loadSceneText(scene, "t.json", R"({"name": "R", "children": [{"name": "A", "behaviours": ["Recorder"]}]})",
-                      registry, pictures);
+        loadText("t.json", R"({"name": "R", "children": [{"name": "A", "behaviours": ["Recorder"]}]})");
         scene.awaken();
         journal().clear();
         recorder = scene.require("R/A").behaviour<Recorder>();
@@ -25,11 +25,6 @@ protected:
     }
     std::size_t pings() const { return static_cast<std::size_t>(std::count(journal().begin(), journal().end(), "A.Ping")); }
 
-    Scheduler scheduler;
-    DeviceClock clock{DeviceClock::Mode::Manual};
-    Scene scene{scheduler, clock};
-    Registry registry;
-    PictureCatalog pictures;
     Recorder* recorder = nullptr;
 };
 
