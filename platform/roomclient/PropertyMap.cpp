@@ -1,5 +1,7 @@
 #include "platform/roomclient/PropertyMap.h"
 
+#include "platform/core/Utf8.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -17,7 +19,7 @@ PropertyValue valueFromJson(const std::string& key, const OrderedJson& json) {
     if (json.is_boolean()) return json.get<bool>();
     if (json.is_string()) return json.get<std::string>();
     if (auto n = int32FromJson(json)) return *n;
-    throw PropertyMapError("property \"" + key + "\": " + json.dump() +
+    throw PropertyMapError("property \"" + key + "\": " + jsonForMessage(json) +
                            " is not a boolean, a 32-bit integer or a text");
 }
 
@@ -34,6 +36,14 @@ std::optional<std::int32_t> int32FromJson(const OrderedJson& json) {
         if (n >= lowest && n <= highest) return static_cast<std::int32_t>(n);
     }
     return std::nullopt;
+}
+
+std::string jsonForMessage(const OrderedJson& json) {
+    if (json.is_array()) return "an array";
+    if (json.is_object()) return "an object";
+    auto text = json.dump();
+    auto shown = utf8::truncate(text, 80);
+    return shown.size() == text.size() ? text : shown + "...";
 }
 
 PropertyMap::PropertyMap(std::initializer_list<Entry> entries) {
@@ -71,7 +81,7 @@ OrderedJson toJson(const PropertyMap& map) {
 }
 
 PropertyMap propertyMapFromJson(const OrderedJson& json) {
-    if (!json.is_object()) throw PropertyMapError("a property map must be a JSON object, not " + json.dump());
+    if (!json.is_object()) throw PropertyMapError("a property map must be a JSON object, not " + jsonForMessage(json));
     PropertyMap map;
     for (const auto& [key, value] : json.items()) map.set(key, valueFromJson(key, value));
     return map;

@@ -64,6 +64,11 @@ private:
 // The JSON integer as a 32-bit one; empty for other kinds and for integers out of range.
 std::optional<std::int32_t> int32FromJson(const OrderedJson& json);
 
+// A received value as an error message shows it: a scalar as written (cut short), an array or
+// an object by its kind alone. Writing out a whole container would recurse once per level, and
+// a broken server can nest one deeper than the stack holds.
+std::string jsonForMessage(const OrderedJson& json);
+
 OrderedJson toJson(const PropertyMap& map);
 // Throws PropertyMapError when `json` is not an object or holds a value of another kind.
 PropertyMap propertyMapFromJson(const OrderedJson& json);

@@ -15,7 +15,7 @@ RoomPlayer* Room::findPlayer(std::int32_t actorId) {
 }
 
 const OrderedJson& wireField(const OrderedJson& message, const char* name) {
-    if (!message.is_object()) throw WireError("expected a JSON object, got " + message.dump());
+    if (!message.is_object()) throw WireError("expected a JSON object, got " + jsonForMessage(message));
     auto it = message.find(name);
     if (it == message.end()) throw WireError(std::string("field \"") + name + "\" is missing");
     return *it;
@@ -24,18 +24,18 @@ const OrderedJson& wireField(const OrderedJson& message, const char* name) {
 std::int32_t wireInt(const OrderedJson& message, const char* name) {
     const auto& value = wireField(message, name);
     if (auto n = int32FromJson(value)) return *n;
-    throw WireError(std::string("field \"") + name + "\" is not a 32-bit integer: " + value.dump());
+    throw WireError(std::string("field \"") + name + "\" is not a 32-bit integer: " + jsonForMessage(value));
 }
 
 bool wireBool(const OrderedJson& message, const char* name) {
     const auto& value = wireField(message, name);
-    if (!value.is_boolean()) throw WireError(std::string("field \"") + name + "\" is not a boolean: " + value.dump());
+    if (!value.is_boolean()) throw WireError(std::string("field \"") + name + "\" is not a boolean: " + jsonForMessage(value));
     return value.get<bool>();
 }
 
 std::string wireText(const OrderedJson& message, const char* name) {
     const auto& value = wireField(message, name);
-    if (!value.is_string()) throw WireError(std::string("field \"") + name + "\" is not a text: " + value.dump());
+    if (!value.is_string()) throw WireError(std::string("field \"") + name + "\" is not a text: " + jsonForMessage(value));
     return value.get<std::string>();
 }
 

@@ -208,7 +208,9 @@ void RoomClient::Impl::onMessage(const std::string& text) {
 void RoomClient::Impl::onReply(const OrderedJson& message) {
     const auto& idField = wireField(message, "id");
     if (idField.is_null()) {
-        log().error("the room server could not read a request: {}", clip(message.dump()));
+        const auto error = message.find("error");
+        log().error("the room server could not read a request: {}",
+                    error == message.end() ? std::string("(no reason given)") : jsonForMessage(*error));
         return;
     }
     const auto id = int32FromJson(idField);

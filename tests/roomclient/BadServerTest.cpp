@@ -67,6 +67,9 @@ private:
     std::thread thread_;
 };
 
+// An array nested deeper than any recursive walk of it has stack for.
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
 const char* const snapshot =
     R"({"name":"abc","maxPlayers":6,"open":true,"visible":true,"master":1,"you":1,"props":{"Size":6},)"
     R"("players":[{"actor":1,"userId":"4711","active":true,"props":{}}]})";
@@ -138,6 +141,9 @@ TEST_F(RoomClientBadServer, BrokenNotificationsAreLoggedAndSkipped) {
             R"({"push":"event","code":300,"data":{},"sender":1})",
             R"({"id":12345,"ok":true})",
             R"({"push":"somethingNewer","x":1})",
+            R"({"push":"roomPropsChanged","changed":{"Size":)" + nested(150000) + "}}",
+            R"({"push":"playerLeft","actor":)" + nested(150000) + "}",
+            R"({"id":null,"ok":false,"code":4000,"error":)" + nested(150000) + "}",
             R"({"push":"roomPropsChanged","changed":{"Size":3}})",
             R"({"id":{id},"ok":true})",
         };
@@ -159,7 +165,7 @@ TEST_F(RoomClientBadServer, BrokenNotificationsAreLoggedAndSkipped) {
     EXPECT_EQ(c.currentRoom()->properties, (PropertyMap{{"Size", 3}}));
     EXPECT_EQ(c.currentRoom()->players.size(), 1u);
     EXPECT_EQ(events + joins + leaves, 0);
-    EXPECT_EQ(errorLines(), 8u);
+    EXPECT_EQ(errorLines(), 11u);
     EXPECT_TRUE(c.isConnected());
 }
 
