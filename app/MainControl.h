@@ -145,6 +145,9 @@ public:
     void StartCountOrEnd(bool isStart);        // play/
     void FiveCount();                          // play/: invoked by name 5 s after a check
     void Update() override;                    // play/: the periodic readiness check
+    // play/ (ours): a room entered anew starts in Waiting on this device, so what the last
+    // room left behind cannot hide the new master's draw button or publish a stale answer.
+    void StartQuestionCycleAnew();
     // play/: the custom-event handler, subscribed to every client a connection run creates.
     void OnEvent(std::uint8_t eventId, const PropertyMap& eventData, std::int32_t senderId);
 

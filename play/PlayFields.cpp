@@ -15,6 +15,7 @@ void RoomControl::resolvePlayFields() {
         CardParts check(*CharacterCard[i]);
         WhichNameButton[i] = &screen.require("ShowAnswerCanvas/Names/NameButton" + std::to_string(i));
         WhichName[i] = &WhichNameButton[i]->require("WhichName").requireLabel();
+        WhichNameBack[i] = &WhichNameButton[i]->requireImage();
     }
     BigCardParts checkBig(screen.require("BigCard"));
     GetQuestionCanvasShow = &screen.require("GetQuestionCanvasShow");

@@ -103,6 +103,11 @@ void RoomControl::ChangeCharacterPoor(std::int32_t number, const std::string& na
                                       std::int32_t collection, const std::string& url, const std::string& userId) {
     if (number < 0 || number >= cardCount) return;
     CardParts card(*CharacterCard[number]);
+    if (cardUserIds[number] != userId) {
+        // Another player's picture must not stand in while this one's is chosen or downloaded.
+        cardUserIds[number] = userId;
+        card.ProfilePhoto.picture = MainControl::_instance->profilePhotoSprites[0];
+    }
     card.PeopleName.text = name;
     card.Crown.alpha = userId == NowroomPropert.getString(room::Master) ? 1.0f : 0.0f;
     if (auto sexText = sexLabel(sex)) card.Sex.text = sexText;
@@ -116,10 +121,12 @@ void RoomControl::ChangeCharacterPoor(std::int32_t number, const std::string& na
 }
 
 // Several downloads for one card may run at once (a join refreshes four times); the last to
-// finish sets the picture.
+// finish sets the picture, unless the card has passed to another player meanwhile.
 Task RoomControl::DownSprite(std::int32_t number, std::string url) {
+    const std::string owner = cardUserIds[number];
     auto result = co_await Device::current().service<PictureDownloader>().fetch(url);
-    if (!result.networkError) CardParts(*CharacterCard[number]).ProfilePhoto.picture = result.picture;
+    if (!result.networkError && cardUserIds[number] == owner)
+        CardParts(*CharacterCard[number]).ProfilePhoto.picture = result.picture;
     log().info("下载图像");
 }
 

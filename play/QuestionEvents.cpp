@@ -81,6 +81,25 @@ void onSendTitle(MainControl& main, RoomControl& room, const PropertyMap& eventD
 
 }  // namespace
 
+void MainControl::StartQuestionCycleAnew() {
+    RoomIsAnswering = false;
+    RoomNowQuestion = waitingForFirstQuestion;
+    NowQuestionIndexInseve.clear();
+    isTimeCount = false;
+    FiveCountNow = false;
+    FocusOpen = false;
+    // A new room's time limit starts off, as its settings show ("TimeLimit" false).
+    isTimeLimit = false;
+    auto& room = play::roomControl();
+    room.isReady = false;
+    room.AnsweringInput->text.clear();
+    showQuestion(*this, room);
+    for (auto* panel : {room.GetQuestionCanvasShow, room.AnswerNowCanvas, room.HasAnswerWarning, room.RecoverWarning,
+                        room.OpeningWarning, room.TimeIsUpWarning, room.ShowAnswerCanvas, room.isSaveOrNot,
+                        room.SavedWarning, room.SaveSuccess, room.StartAnswerButton})
+        panel->SetActive(false);
+}
+
 void MainControl::OnEvent(std::uint8_t eventId, const PropertyMap& eventData, std::int32_t senderId) {
     switch (eventId) {
     case AddNumberEvent:

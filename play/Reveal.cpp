@@ -32,6 +32,10 @@ void RoomControl::AnswerShow() {
     OpeningWarning->SetActive(false);
     TimeIsUpWarning->SetActive(false);
     AnswerNowCanvas->SetActive(false);
+    // The answering panel's own questions go with it: a replacement confirmed after the reveal
+    // would store the text under whatever question is open by then, and count nothing.
+    RecoverWarning->SetActive(false);
+    HasAnswerWarning->SetActive(false);
     ChangeAnswers(0);
     for (auto* button : WhichNameButton) button->SetActive(false);
     MainControl::_instance->ChangeCardName();
@@ -43,8 +47,8 @@ void RoomControl::ChangeAnswers(std::int32_t peopleIndex) {
     if (peopleIndex < 0 || peopleIndex >= MainControl::_instance->getPlayerCount()) return;
     ShowAnswer->text = MainControl::_instance->getAnswerByIndex(peopleIndex);
     NowShowAnswerIndex = peopleIndex;
-    for (std::size_t i = 0; i < WhichNameButton.size(); ++i)
-        WhichNameButton[i]->requireImage().color = static_cast<std::int32_t>(i) == peopleIndex ? chosenName : otherName;
+    for (std::size_t i = 0; i < WhichNameBack.size(); ++i)
+        WhichNameBack[i]->color = static_cast<std::int32_t>(i) == peopleIndex ? chosenName : otherName;
 }
 
 std::string MainControl::getAnswerByIndex(std::int32_t index) const {

@@ -64,6 +64,10 @@ public:
     SceneObject* BigCard = nullptr;                // rooms/: panel and kick control (play/ fills the card)
     std::array<Label*, 6> WhichName{};             // play/: reveal name labels; parent = name button
     std::array<SceneObject*, 6> WhichNameButton{}; // play/: the parent (name button) of each WhichName
+    std::array<Image*, 6> WhichNameBack{};         // play/ (ours): each name button's background
+    // play/ (ours): the user id each card shows, so a picture never stays on, or arrives at, a
+    // card that has passed to another player.
+    std::array<std::string, 6> cardUserIds;
 
     // ---- Drawing, answering, revealing: play/ ----
     std::string QuestionText;                      // play/

@@ -72,6 +72,7 @@ Task MainControl::CreateRoom() {
         CreatRoom::_instance->WarningShow(createNotice(*failure));
         co_return;
     }
+    StartQuestionCycleAnew();
     RoomCanvas->SetActive(true);
     CreatRoomCanvas->SetActive(false);
 }
@@ -86,6 +87,7 @@ Task MainControl::EntryRoomByName(std::string Roomname) {
     const Room* joined = current->currentRoom();
     if (joined && joined->properties.getBool(room::Open)) {
         dialog.EnterRoomCanvas->SetActive(false);
+        StartQuestionCycleAnew();
         RoomCanvas->SetActive(true);
         co_return;
     }
@@ -102,6 +104,7 @@ Task MainControl::EntryRoomByProop(PropertyMap Matchprop) {
         co_return;
     }
     dialog.EnterRoomCanvas->SetActive(false);
+    StartQuestionCycleAnew();
     RoomCanvas->SetActive(true);
 }
 

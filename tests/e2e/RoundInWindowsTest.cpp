@@ -317,6 +317,9 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
 
     // Every page of the tutorial.
     ASSERT_TRUE(guest.tap("StartCanvas/TutorialButton"));
+    // The tutorial sets itself to its first page in its first frame, which comes before any
+    // tap of a player's; taps sent sooner would be undone by it on a slow machine.
+    guest.act("frames 1");
     for (int page = 0; page < 6; ++page) {
         EXPECT_TRUE(guest.shown("TeachCanvas/Page (" + std::to_string(page) + ")")) << page;
         guest.shot("tutorial-page-" + std::to_string(page));

@@ -1,7 +1,8 @@
 // The player's own record of personal answers from a room: the first answer to a personal
 // question is stored under its question key and counted once, a different later answer is
-// stored only when the player accepts the replacement, an answer stored before is offered when
-// the question comes again, and answers to the other banks are not recorded.
+// stored only when the player accepts the replacement (asked no longer once the answers are
+// revealed), an answer stored before is offered when the question comes again, and answers to
+// the other banks are not recorded.
 
 #include "tests/play/PlaySteps.h"
 
@@ -73,6 +74,23 @@ TEST_F(AnsweringTest, DecliningTheReplacementKeepsTheStoredAnswer) {
     finishWith(device, "新的");
     device.call([](Driver& d) { d.tap("RoomCanvas/RecoverWarning/CloseButton"); });
     EXPECT_EQ(storedText(device, key), "原来的");
+}
+
+TEST_F(AnsweringTest, TheRevealTakesAnOpenReplacementQuestionAlong) {
+    auto& device = aloneInRoom("揭晓");
+    auto key = personalKey(drawQuestion(device));
+    sendQuestion(device, {&device});
+    answer(device, "原来的");
+    finishWith(device, "新的");
+    ASSERT_TRUE(device.call([](Driver& d) { return d.shown("RoomCanvas/RecoverWarning"); }));
+    nextCheck(device);
+    openReveal({&device});
+
+    // Confirmed now, it would store the text under the key of no question (or of the next one).
+    EXPECT_FALSE(device.call([](Driver& d) { return d.shown("RoomCanvas/RecoverWarning"); }));
+    EXPECT_EQ(storedText(device, key), "原来的");
+    EXPECT_FALSE(device.call([](Driver&) { return Device::current().prefs().has(""); }));
+    EXPECT_EQ(storedInt(device, "CollectionNumber"), 1);
 }
 
 TEST_F(AnsweringTest, AnAnswerGivenBeforeIsOfferedAndCanBeUsed) {

@@ -1,8 +1,8 @@
 // The master's readiness checks and time limit on the device clock, with the real room
 // server: inactive players do not hold up the reveal, a player who joins during a question
 // is waited for, the time-up step publishes unfinished answers and the forced reveal comes
-// 20 s later, and a time-limit step left over from an earlier question leaves a later one
-// alone.
+// 20 s later, a time-limit step left over from an earlier question leaves a later one alone,
+// and nothing of a question left open carries over into the next room.
 
 #include "tests/play/PlaySteps.h"
 
@@ -161,6 +161,47 @@ TEST_F(ReadinessTest, ATimeLimitStepOfAnEarlierQuestionLeavesTheNextOneAlone) {
     advance(master, 10);  // t = 50: the second question's forced reveal
     EXPECT_TRUE(waitShown(master, "RoomCanvas/OpeningWarning"));
     EXPECT_EQ(master.logCount("全准备好了"), 2u);
+}
+
+// The master closes the room in the middle of a question with the time limit on; each player
+// then opens a room of his own, which starts waiting for its first question with its own
+// (switched off) time limit.
+TEST_F(ReadinessTest, ARoomEnteredAnewStartsWaitingWithItsOwnTimeLimit) {
+    auto everyone = seat({"阿明", "小红"}, RoomChoice{.name = "旧房"});
+    auto& master = *everyone[0];
+    auto& guest = *everyone[1];
+    turnOnTimeLimit(master);
+    drawQuestion(master);
+    sendQuestion(master, everyone);
+    guest.call([](Driver& d) {
+        d.tap("RoomCanvas/StartAnswerButton");
+        d.type("RoomCanvas/AnswerNowCanvas/AnsweringInput", "写了一半");
+    });
+    master.call([](Driver& d) {
+        d.tap("RoomCanvas/MasterExitButton");
+        d.tap("RoomCanvas/MasterExitWarning/ConfirmButton");
+    });
+    for (auto* device : everyone) {
+        ASSERT_TRUE(waitShown(*device, "Notices/CloseRoomWarning"));
+        device->call([](Driver& d) { d.tap("Notices/CloseRoomWarning/CloseButton"); });
+    }
+    advance(master, 10);  // the close's quiet window
+
+    createRoom(guest, RoomChoice{.name = "小红的房"});
+    createRoom(master, RoomChoice{.name = "阿明的房"});
+    for (auto* device : everyone)
+        device->call([](Driver& d) {
+            EXPECT_TRUE(d.shown("RoomCanvas/GetQuestionButton")) << "the new master can draw";
+            EXPECT_EQ(d.label("RoomCanvas/Question"), "请等待抽取新题");
+            EXPECT_FALSE(d.shown("RoomCanvas/AnswerNowCanvas"));
+            EXPECT_FALSE(d.shown("RoomCanvas/StartAnswerButton"));
+        });
+
+    EXPECT_FALSE(master.call([](Driver& d) { return d.toggleOn("RoomCanvas/Header/TimeLimit"); }));
+    drawQuestion(master);
+    sendQuestion(master, {&master});
+    advance(master, 20);
+    EXPECT_FALSE(shown(master, "RoomCanvas/TimeIsUpWarning")) << "no time limit in a room that shows none";
 }
 
 }  // namespace

@@ -120,6 +120,31 @@ TEST_F(RoundTest, CardsShowProfilesAndTheBigCardRemembersItsPosition) {
     EXPECT_FALSE(everyone[1]->call([](Driver& d) { return d.shown("Notices/KickWarning"); }));
 }
 
+// 大卫 keeps the account picture (avatar 0) but has no address for it: when 小红 leaves and his
+// card moves up to hers, her picture must not stay on it.
+TEST_F(RoundTest, ACardPassingToAnotherPlayerDropsTheLastOnesPicture) {
+    auto& master = player("阿明");
+    auto& leaving = player("小红");
+    auto& staying = player("大卫");
+    staying.call([](Driver& d) {
+        d.tap("StartCanvas/ProfileButton");
+        d.tap("ChangePersonalInformationCanvas/LeftArrow");
+        d.tap("ChangePersonalInformationCanvas/PostButton");
+    });
+    createRoom(master, RoomChoice{.name = "换位"});
+    joinRoomByName(leaving, "换位");
+    joinRoomByName(staying, "换位");
+    ASSERT_TRUE(settleCards(master, {"阿明", "小红", "大卫"}));
+    ASSERT_EQ(master.call([](Driver& d) { return d.picture(cardPart(1, "ProfilePhoto")); }), "avatar/01");
+
+    leaveRoom(leaving);
+    ASSERT_TRUE(settleCards(master, {"阿明", "大卫"}));
+    master.call([](Driver& d) {
+        EXPECT_EQ(d.picture(cardPart(0, "ProfilePhoto")), "avatar/01") << "a card kept by its player keeps his picture";
+        EXPECT_EQ(d.picture(cardPart(1, "ProfilePhoto")), "avatar/00") << "the stand-by picture, not 小红's";
+    });
+}
+
 TEST_F(RoundTest, EditingTakesTheAnswerBackUntilFinishedAgain) {
     auto everyone = seat({"阿明", "小红"}, RoomChoice{.name = "改答案"});
     auto& master = *everyone[0];
