@@ -123,5 +123,47 @@ TEST_F(EventsTest, OnlyTheMasterKicksOrClosesAndTheMasterCountsUp) {
     EXPECT_EQ(master.logCount("房间关闭"), 0u);
 }
 
+// What the question cycle puts on the wire, as any member reads it: each payload's keys in
+// their order with their kinds, from the join through a question that the time limit ends.
+TEST_F(EventsTest, TheQuestionEventsCarryTheirPayloadsInOrder) {
+    auto& master = player("阿明");
+    createRoom(master, RoomChoice{.name = "报文"});
+    turnOnTimeLimit(master);
+    Stranger stranger(serverPort());
+    ASSERT_EQ(stranger.run(stranger.client().connect()), 0);
+    ASSERT_EQ(stranger.run(stranger.client().joinRoom("报文")), 0);
+    auto masterActor = stranger.client().currentRoom()->masterActorId;
+    auto nextFromMaster = [&](std::size_t count) {
+        EXPECT_TRUE(stranger.pump([&] { return stranger.from(masterActor).size() >= count; })) << count;
+        auto events = stranger.from(masterActor);
+        return events.size() >= count ? events[count - 1] : Stranger::Event{};
+    };
+    auto state = [](bool answering, std::string question, std::string key) {
+        return PropertyMap{{"IsAnswering", answering}, {"NowQuestion", question}, {"NowQuestionIndexInseve", key}};
+    };
+
+    auto title = nextFromMaster(1);
+    EXPECT_EQ(title.code, protocol::SendTitleEvent);
+    EXPECT_EQ(title.data, state(false, "请等待抽取新题", ""));
+
+    auto drawn = drawQuestion(master);
+    master.call([](Driver& d) { d.tap("RoomCanvas/GetQuestionCanvasShow/ConfirmButton"); });
+    auto begin = nextFromMaster(2);
+    EXPECT_EQ(begin.code, protocol::BeginAnswerEvent);
+    auto key = begin.data.getString("NowQuestionIndexInseve");
+    EXPECT_FALSE(key.empty());
+    EXPECT_EQ(begin.data, state(true, drawn, key));
+
+    master.call([](Driver& d) { d.advance(Seconds(20)); });
+    auto saveNow = nextFromMaster(3);
+    EXPECT_EQ(saveNow.code, protocol::SaveNowEvent);
+    EXPECT_EQ(saveNow.data, (PropertyMap{{"skillId", 123}}));
+
+    master.call([](Driver& d) { d.advance(Seconds(20)); });
+    auto allReady = nextFromMaster(4);
+    EXPECT_EQ(allReady.code, protocol::AllReadyEvent);
+    EXPECT_EQ(allReady.data, state(false, "请等待抽取题目", ""));
+}
+
 }  // namespace
 }  // namespace qa::testing

@@ -53,6 +53,15 @@ void setProfile(GameDevice& device, const std::string& name) {
     });
 }
 
+void turnOnTimeLimit(GameDevice& master) {
+    master.call([](Driver& d) {
+        d.tap("RoomCanvas/Header/EditorButton");
+        d.toggle("RoomCanvas/RoomEditorCanvas/HasTimeLimit", true);
+        d.tap("RoomCanvas/RoomEditorCanvas/ConfirmButton");
+    });
+    ASSERT_TRUE(waitFor(master, [](Driver& d) { return d.toggleOn("RoomCanvas/Header/TimeLimit"); }));
+}
+
 std::string drawQuestion(GameDevice& master) {
     return master.call([](Driver& d) {
         d.tap("RoomCanvas/GetQuestionButton");

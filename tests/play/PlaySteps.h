@@ -29,6 +29,8 @@ int storedInt(GameDevice& device, const std::string& key);
 // Stores a profile through the editor: this name, "<name>的签名", male, the first built-in avatar.
 void setProfile(GameDevice& device, const std::string& name);
 
+// Switches the time limit on in the master's room settings and waits until the header shows it.
+void turnOnTimeLimit(GameDevice& master);
 // Draws on the master's device and returns the drawn text shown in the drawing dialog.
 std::string drawQuestion(GameDevice& master);
 // Confirms the drawn question and waits until every device shows the answer button.

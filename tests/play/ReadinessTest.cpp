@@ -11,14 +11,6 @@ namespace {
 
 class ReadinessTest : public PlayFixture {
 protected:
-    void turnOnTimeLimit(GameDevice& master) {
-        master.call([](Driver& d) {
-            d.tap("RoomCanvas/Header/EditorButton");
-            d.toggle("RoomCanvas/RoomEditorCanvas/HasTimeLimit", true);
-            d.tap("RoomCanvas/RoomEditorCanvas/ConfirmButton");
-        });
-        ASSERT_TRUE(waitFor(master, [](Driver& d) { return d.toggleOn("RoomCanvas/Header/TimeLimit"); }));
-    }
     static bool shown(GameDevice& device, const char* path) {
         return device.call([&](Driver& d) { return d.shown(path); });
     }
