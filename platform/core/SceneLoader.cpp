@@ -2,9 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
+#include <type_traits>
 
 namespace qa {
 
@@ -38,7 +42,7 @@ public:
         : scene_(scene), file_(std::move(file)), registry_(registry), pictures_(pictures), pending_(pending) {}
 
     void build(const json& node, SceneObject& parent) {
-        object(node, parent);
+        object(node, parent, 1);
     }
 
 private:
@@ -46,15 +50,33 @@ private:
         throw SceneError(file_ + ": " + (where.empty() ? std::string("top") : where) + ": " + what);
     }
 
+    // Only the JSON kind a field is written in counts: the JSON library would turn true into 1,
+    // 2.5 into 2 and 1e30 into whatever an out-of-range conversion gives.
+    template <typename T>
+    static bool hasKind(const json& value) {
+        if constexpr (std::is_same_v<T, bool>) {
+            return value.is_boolean();
+        } else if constexpr (std::is_same_v<T, int>) {
+            if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= std::numeric_limits<int>::max();
+            if (!value.is_number_integer()) return false;
+            auto n = value.get<std::int64_t>();
+            return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
+        } else if constexpr (std::is_same_v<T, float>) {
+            return value.is_number();
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            return value.is_string();
+        } else {
+            return value.is_array() &&
+                   std::all_of(value.begin(), value.end(), [](const json& item) { return hasKind<typename T::value_type>(item); });
+        }
+    }
+
     template <typename T>
     T get(const json& j, const char* key, const std::string& where, T fallback) const {
         auto it = j.find(key);
         if (it == j.end()) return fallback;
-        try {
-            return it->template get<T>();
-        } catch (const json::exception&) {
-            fail(where, std::string("field \"") + key + "\" has the wrong type");
-        }
+        if (!hasKind<T>(*it)) fail(where, std::string("field \"") + key + "\" has the wrong type");
+        return it->template get<T>();
     }
 
     void onlyKeys(const json& j, std::initializer_list<const char*> allowed, const std::string& where) const {
@@ -99,8 +121,13 @@ private:
         fail(where, "\"align\" must be left, center or right");
     }
 
-    void object(const json& node, SceneObject& parent) {
+    // Screens nest a handful of levels; a file nested far deeper is broken, and building it
+    // would take time and stack in proportion to its depth for every object in it.
+    static constexpr int maxDepth = 32;
+
+    void object(const json& node, SceneObject& parent, int depth) {
         auto parentPath = parent.path();
+        if (depth > maxDepth) fail(parentPath, "objects nest deeper than " + std::to_string(maxDepth) + " levels");
         if (!node.is_object()) fail(parentPath, "expected an object");
         auto name = get<std::string>(node, "name", parentPath, "");
         if (name.empty() || name.find('/') != std::string::npos)
@@ -123,7 +150,7 @@ private:
         auto children = node.find("children");
         if (children != node.end()) {
             if (!children->is_array()) fail(where, "\"children\" must be a list");
-            for (auto& c : *children) object(c, o);
+            for (auto& c : *children) object(c, o, depth + 1);
         }
     }
 
@@ -208,7 +235,7 @@ void buildFile(Scene& scene, const std::string& fileName, const std::string& tex
     json tree;
     try {
         tree = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error, or a number too large for a double
         throw SceneError(fileName + ": not valid JSON: " + e.what());
     }
     Builder(scene, fileName, registry, pictures, pending).build(tree, scene.root());

@@ -24,9 +24,17 @@ struct Fixture : SceneParts {
 struct BadScene {
     int line;
     const char* reason;
-    const char* text;
+    std::string text;
     const char* message;  // part of the error
 };
+
+std::string nestedObjects(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += R"({"name": "A", "children": [)";
+    text += R"({"name": "B"})";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return text;
+}
 
 TEST(SceneLoader, RefusesBadFilesNamingFileAndPath) {
     const BadScene cases[] = {
@@ -44,6 +52,17 @@ TEST(SceneLoader, RefusesBadFilesNamingFileAndPath) {
         {__LINE__, "bad colour", R"({"name": "A", "image": {"color": "red"}})", "is not a colour"},
         {__LINE__, "twin siblings", R"({"name": "A", "children": [{"name": "B"}, {"name": "B"}]})", "A/B: two siblings"},
         {__LINE__, "short rect", R"({"name": "A", "rect": [0, 0, 10]})", "\"rect\" must be"},
+        {__LINE__, "number beyond a double", R"({"name": "A", "rect": [1e999, 0, 10, 10]})", "screen.json: not valid JSON"},
+        {__LINE__, "fraction for an integer", R"({"name": "A", "dropdown": {"value": 1.5}})",
+         "A dropdown: field \"value\" has the wrong type"},
+        {__LINE__, "integer beyond 32 bits", R"({"name": "A", "button": {"op": "Game.Pick", "arg": 4294967297}})",
+         "A button: field \"arg\" has the wrong type"},
+        {__LINE__, "huge float for an integer", R"({"name": "A", "input": {"limit": 1e30}})",
+         "A input: field \"limit\" has the wrong type"},
+        {__LINE__, "boolean for a number", R"({"name": "A", "label": {"size": true}})",
+         "A label: field \"size\" has the wrong type"},
+        {__LINE__, "number in a list of texts", R"({"name": "A", "behaviours": [1]})", "A: field \"behaviours\" has the wrong type"},
+        {__LINE__, "nested far too deep", nestedObjects(1000), "objects nest deeper than 32 levels"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.line) + ": " + c.reason);
