@@ -31,6 +31,8 @@ public:
             auto raw = rawValue(node, field->kind);
             if (!raw)
                 report(node.source(), name + ": must be " + kindName(field->kind));
+            else if (holdsNul(*raw))
+                report(node.source(), name + ": must not hold a NUL character (\\u0000)");
             else if (auto problem = field->apply(settings_, *raw))
                 report(node.source(), name + ": " + *problem);
         }
@@ -46,6 +48,13 @@ private:
         for (const auto& f : fields())
             if (f.fileKey && std::string_view(f.fileKey).starts_with(name + ".")) return true;
         return false;
+    }
+
+    // Only a file can spell one (\u0000). Every use of a text as a path or a C string would
+    // stop there and act on a shorter value than the one checked.
+    static bool holdsNul(const RawValue& value) {
+        const auto* text = std::get_if<std::string>(&value);
+        return text && text->find('\0') != std::string::npos;
     }
 
     static std::optional<RawValue> rawValue(const toml::node& node, Kind kind) {

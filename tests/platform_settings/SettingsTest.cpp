@@ -200,6 +200,8 @@ TEST_F(SettingsTest, EachBadFileValueIsNamedWithItsPosition) {
         {__LINE__, "[account]\navatar = \"file:///etc/passwd\"\n", ":2:10: account.avatar: only http:// and https://"},
         {__LINE__, "[compliance]\nresult = 3000000000\n", ":2:10: compliance.result: must be from"},
         {__LINE__, "[compliance]\nresult = 1\nerror = \"x\"\n", ":3:9: compliance.error: cannot be set together"},
+        {__LINE__, "ca_file = \"/etc/hostname\\u0000.pem\"\n", ":1:11: ca_file: must not hold a NUL character"},
+        {__LINE__, "data_dir = \"/tmp\\u0000/home\"\n", ":1:12: data_dir: must not hold a NUL character"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "line " << c.line << ": " << c.content);
