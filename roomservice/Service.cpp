@@ -18,13 +18,13 @@ Json errorReply(const std::optional<std::int32_t>& id, const RequestError& e) {
 
 }  // namespace
 
-Inbound readFrame(std::string_view text, bool isText) {
+Inbound readFrame(std::string_view text, bool isText, const Limits& limits) {
     Inbound frame;
     try {
         if (!isText) {
             throw RequestError(ErrorCode::BadMessage, "binary frames are not part of the protocol");
         }
-        frame.request = parseEnvelope(text, frame.id);
+        frame.request = parseEnvelope(text, limits, frame.id);
     } catch (const RequestError& e) {
         frame.refusal = e;
     }

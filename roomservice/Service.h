@@ -29,7 +29,7 @@ struct Inbound {
 };
 
 // Reads a frame on any thread; `isText` false for a binary frame, which is refused.
-Inbound readFrame(std::string_view text, bool isText);
+Inbound readFrame(std::string_view text, bool isText, const Limits& limits);
 
 class Service {
 public:

@@ -176,7 +176,7 @@ template <class Stream>
 void Session<Stream>::handleMessage() {
     Inbound frame;
     try {
-        frame = readFrame(message_, ws_.got_text());
+        frame = readFrame(message_, ws_.got_text(), lane_.settings.limits);
     } catch (const std::exception& e) {
         // A fault of ours, not of the client: end this connection only, and say so once.
         log().error("connection {}: {}", peer_, e.what());

@@ -10,6 +10,9 @@
 namespace qa::roomd {
 namespace {
 
+// No request object has more fields than this; property maps are held to max_keys.
+constexpr std::size_t kMostFields = 16;
+
 std::optional<std::int32_t> asInt32(const Json& value) {
     if (value.is_number_unsigned()) {
         auto v = value.get<std::uint64_t>();
@@ -50,6 +53,25 @@ Value readValue(const Json& value, const Limits& limits, const std::string& key)
     }
     throw RequestError(ErrorCode::BadValueKind,
                        fmt::format("'{}': a value must be true/false, an integer within 32 bits or a text", key));
+}
+
+// An ordered object finds each new key by a linear search, so a frame of thousands of keys
+// would cost the network thread quadratic time. Keys past the bound are skipped as they are
+// read, and the message is refused once its id is known.
+Json parseBounded(std::string_view text, std::size_t mostKeys, bool& overfull) {
+    std::vector<std::size_t> keysAtDepth;
+    auto bound = [&](int depth, Json::parse_event_t event, Json&) {
+        auto level = static_cast<std::size_t>(depth);
+        if (event == Json::parse_event_t::object_start) {
+            keysAtDepth.resize(level + 1);
+            keysAtDepth[level] = 0;
+        } else if (event == Json::parse_event_t::key && ++keysAtDepth[level - 1] > mostKeys) {
+            overfull = true;
+            return false;
+        }
+        return true;
+    };
+    return Json::parse(text, bound, false);
 }
 
 }  // namespace
@@ -206,8 +228,10 @@ PropertyMap readProperties(const Json& value, const Limits& limits, std::string_
     return out;
 }
 
-Envelope parseEnvelope(std::string_view text, std::optional<std::int32_t>& id) {
-    Json body = Json::parse(text, nullptr, false);
+Envelope parseEnvelope(std::string_view text, const Limits& limits, std::optional<std::int32_t>& id) {
+    bool overfull = false;
+    std::size_t mostKeys = std::max(limits.maxKeys, kMostFields);
+    Json body = parseBounded(text, mostKeys, overfull);
     if (body.is_discarded()) {
         throw RequestError(ErrorCode::BadMessage, "not valid JSON");
     }
@@ -220,6 +244,9 @@ Envelope parseEnvelope(std::string_view text, std::optional<std::int32_t>& id) {
         throw RequestError(ErrorCode::BadMessage, "'id' must be a non-negative integer within 32 bits");
     }
     id = value;
+    if (overfull) {
+        throw RequestError(ErrorCode::TooManyKeys, fmt::format("an object has more than {} keys", mostKeys));
+    }
     auto op = body.find("op");
     if (op == body.end() || !op->is_string()) {
         throw RequestError(ErrorCode::BadMessage, "'op' must be a text");

@@ -42,10 +42,13 @@ TEST_F(Bad, EachMalformedRequestIsRefusedWithItsCodeAndChangesNothing) {
     auto props = [](const std::string& inner) {
         return R"({"id":7,"op":"setRoomProps","props":{)" + inner + "}}";
     };
-    std::string manyKeys;
-    for (int i = 0; i < 65; ++i) {
-        manyKeys += (i ? "," : "") + std::string("\"k") + std::to_string(i) + "\":1";
-    }
+    auto keys = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += (i ? "," : "") + std::string("\"k") + std::to_string(i) + "\":1";
+        }
+        return text;
+    };
     struct Case {
         int line;
         const char* reason;
@@ -71,7 +74,8 @@ TEST_F(Bad, EachMalformedRequestIsRefusedWithItsCodeAndChangesNothing) {
         {__LINE__, "empty key", props(R"("":1)"), 4004, true},
         {__LINE__, "65-byte key", props("\"" + repeat('k', 65) + "\":1"), 4004, true},
         {__LINE__, "4097-byte text", props("\"Name\":\"" + repeat('x', 4097) + "\""), 4005, true},
-        {__LINE__, "65 keys", props(manyKeys), 4006, true},
+        {__LINE__, "65 keys", props(keys(65)), 4006, true},
+        {__LINE__, "thousands of keys", props(keys(5000)), 4006, true},
         {__LINE__, "one bad value spoils the lot", props(R"("TimeLimit":true,"Size":null)"), 4003, true},
         {__LINE__, "props not a map", R"({"id":7,"op":"setRoomProps","props":"TimeLimit"})", 4002, true},
         {__LINE__, "props missing", R"({"id":7,"op":"setRoomProps"})", 4002, true},
