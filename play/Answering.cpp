@@ -24,6 +24,9 @@ void RoomControl::StartAnswer() {
 void RoomControl::UsedAnswer() { AnsweringInput->text = prefs().getString(openQuestionKey()); }
 
 void RoomControl::FinishAnswer() {
+    // From the reveal's notice to the reveal view the panel is still open, but no question is:
+    // a "ready" published then would count for the next question before it is asked.
+    if (!MainControl::_instance->RoomIsAnswering) return;
     isReady = true;
     MainControl::_instance->ReadyorNot(true, AnsweringInput->text);
     EdittorAnswerButton->SetActive(true);

@@ -6,6 +6,8 @@
 
 #include "tests/play/PlaySteps.h"
 
+#include "rooms/RoomControl.h"
+
 namespace qa::testing {
 namespace {
 
@@ -115,6 +117,28 @@ TEST_F(ReadinessTest, TimeLimitWarnsAtTwentySecondsAndRevealsAtForty) {
     slow.call([](Driver& d) {
         d.tap("RoomCanvas/ShowAnswerCanvas/Names/NameButton1");
         EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "小红 : 还没写完");
+    });
+}
+
+TEST_F(ReadinessTest, FinishingOnceTheRevealHasBegunCountsForNothing) {
+    auto everyone = seat({"阿明", "小红"}, RoomChoice{.name = "晚了"});
+    auto& master = *everyone[0];
+    auto& late = *everyone[1];
+    turnOnTimeLimit(master);
+    drawQuestion(master);
+    sendQuestion(master, everyone);
+    answer(master, "答完了");
+    late.call([](Driver& d) {
+        d.tap("RoomCanvas/StartAnswerButton");
+        d.type("RoomCanvas/AnswerNowCanvas/AnsweringInput", "差一点");
+    });
+    advance(master, 20);  // the time-up step
+    advance(master, 20);  // the forced reveal
+    ASSERT_TRUE(waitShown(late, "RoomCanvas/OpeningWarning"));
+    late.call([](Driver& d) {
+        d.tap("RoomCanvas/AnswerNowCanvas/FinishButton");
+        EXPECT_FALSE(RoomControl::_instance->isReady) << "no question is open to be ready for";
+        EXPECT_FALSE(d.shown("RoomCanvas/EdittorAnswerButton"));
     });
 }
 
