@@ -62,7 +62,11 @@ Room roomFromWire(const OrderedJson& snapshot) {
     room.ownActorId = wireInt(snapshot, "you");
     const auto& players = wireField(snapshot, "players");
     if (!players.is_array()) throw WireError("field \"players\" is not an array");
-    for (const auto& player : players) room.players.push_back(playerFromWire(player));
+    for (const auto& player : players) {
+        auto read = playerFromWire(player);
+        if (room.findPlayer(read.actorId)) throw WireError("the player list repeats actor " + std::to_string(read.actorId));
+        room.players.push_back(std::move(read));
+    }
     if (!room.findPlayer(room.ownActorId)) throw WireError("the own actor is not in the player list");
     return room;
 }

@@ -56,6 +56,8 @@ void RoomClient::Impl::onPlayerJoined(const OrderedJson& message) {
 void RoomClient::Impl::onPlayerLeft(const OrderedJson& message) {
     const auto actor = wireInt(message, "actor");
     const RoomPlayer gone = playerForPush("playerLeft", actor);
+    // The server tells a player of his own leaving with `removed`; the mirror always holds him.
+    if (actor == room->ownActorId) throw WireError("playerLeft names the own actor " + std::to_string(actor));
     std::erase_if(room->players, [&](const RoomPlayer& p) { return p.actorId == actor; });
     playerLeft.emit(gone);
 }

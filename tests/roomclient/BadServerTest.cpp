@@ -108,12 +108,16 @@ TEST_F(RoomClientBadServer, BrokenRepliesFailTheirOperationAndChangeNothing) {
                             R"("master":1,"you":1,"props":{"Size":1.5},"players":[]}})"};
             case 3: return {R"({"id":{id},"ok":true,"room":{"name":"abc","maxPlayers":6,"open":true,"visible":true,)"
                             R"("master":1,"you":7,"props":{},"players":[{"actor":1,"userId":"1","active":true,"props":{}}]}})"};
+            case 4: return {R"({"id":{id},"ok":true,"room":{"name":"abc","maxPlayers":6,"open":true,"visible":true,)"
+                            R"("master":1,"you":1,"props":{},"players":[{"actor":1,"userId":"4711","active":true,"props":{}},)"
+                            R"({"actor":1,"userId":"815","active":true,"props":{}}]}})"};
             default: return {std::string(R"({"id":{id},"ok":true,"room":)") + snapshot + "}"};
         }
     });
     RoomClient& c = clientOf(server);
     ASSERT_EQ(run(c.connect()), 0);
-    for (const char* why : {"no players", "a fraction in the properties", "the own actor is not a player"}) {
+    for (const char* why :
+         {"no players", "a fraction in the properties", "the own actor is not a player", "one actor twice"}) {
         SCOPED_TRACE(why);
         EXPECT_EQ(run(c.createRoom("abc", {})), client_error::badReply);
         EXPECT_EQ(c.currentRoom(), nullptr);
@@ -137,6 +141,7 @@ TEST_F(RoomClientBadServer, BrokenNotificationsAreLoggedAndSkipped) {
             R"({"push":"roomPropsChanged","changed":{"Size":null}})",
             R"({"push":"roomPropsChanged","changed":{"Size":3,"Open":[true]}})",
             R"({"push":"playerLeft","actor":99})",
+            R"({"push":"playerLeft","actor":1})",
             R"({"push":"playerJoined","player":{"actor":1,"userId":"4711","active":true,"props":{}}})",
             R"({"push":"event","code":300,"data":{},"sender":1})",
             R"({"id":12345,"ok":true})",
@@ -165,7 +170,7 @@ TEST_F(RoomClientBadServer, BrokenNotificationsAreLoggedAndSkipped) {
     EXPECT_EQ(c.currentRoom()->properties, (PropertyMap{{"Size", 3}}));
     EXPECT_EQ(c.currentRoom()->players.size(), 1u);
     EXPECT_EQ(events + joins + leaves, 0);
-    EXPECT_EQ(errorLines(), 11u);
+    EXPECT_EQ(errorLines(), 12u);
     EXPECT_TRUE(c.isConnected());
 }
 
