@@ -1,5 +1,9 @@
 #include "TestHttpServer.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 namespace qa::test {
 
 namespace asio = boost::asio;
@@ -8,6 +12,13 @@ using asio::ip::tcp;
 Answer ok(const std::string& body, const std::string& type) {
     return {"HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
             "\r\nConnection: close\r\n\r\n" + body};
+}
+
+Answer okAssetPicture(const std::string& name) {
+    std::ifstream in(std::filesystem::path(QA_SOURCE_ASSETS) / "pictures" / name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return ok(bytes.str(), "image/png");
 }
 
 Answer redirectTo(const std::string& location) {

@@ -22,6 +22,8 @@ struct Answer {
 };
 
 Answer ok(const std::string& body, const std::string& type = "application/octet-stream");
+// A picture of the game's own assets (e.g. "avatar/05.png"), served as PNG.
+Answer okAssetPicture(const std::string& name);
 Answer redirectTo(const std::string& location);
 
 class TestHttpServer {

@@ -5,6 +5,9 @@
 
 #include "tests/play/PlaySteps.h"
 
+#include "platform/prefs/Prefs.h"
+#include "tests/platform_download/TestHttpServer.h"
+
 #include <gmock/gmock.h>
 
 namespace qa::testing {
@@ -120,26 +123,40 @@ TEST_F(RoundTest, CardsShowProfilesAndTheBigCardRemembersItsPosition) {
     EXPECT_FALSE(everyone[1]->call([](Driver& d) { return d.shown("Notices/KickWarning"); }));
 }
 
-// 大卫 keeps the account picture (avatar 0) but has no address for it: when 小红 leaves and his
-// card moves up to hers, her picture must not stay on it.
-TEST_F(RoundTest, ACardPassingToAnotherPlayerDropsTheLastOnesPicture) {
+// Players who keep the account picture (avatar 0): 老王's address gives a picture, which his card
+// shows; 大卫's gives none, so when 小红 leaves and his card moves up to hers, her picture must
+// not stay on it.
+TEST_F(RoundTest, ACardShowsItsOwnPlayersPictureOrTheStandByOne) {
+    test::TestHttpServer web({{"/me.png", test::okAssetPicture("avatar/05.png")},
+                              {"/gone.png", test::ok("not a picture", "text/plain")}});
+    auto accountPicture = [](const std::string& address) {
+        return GameDeviceOptions{.stored = [address](Prefs& p) { p.setString("Avatar", address); }};
+    };
     auto& master = player("阿明");
     auto& leaving = player("小红");
-    auto& staying = player("大卫");
-    staying.call([](Driver& d) {
-        d.tap("StartCanvas/ProfileButton");
-        d.tap("ChangePersonalInformationCanvas/LeftArrow");
-        d.tap("ChangePersonalInformationCanvas/PostButton");
-    });
-    createRoom(master, RoomChoice{.name = "换位"});
-    joinRoomByName(leaving, "换位");
-    joinRoomByName(staying, "换位");
-    ASSERT_TRUE(settleCards(master, {"阿明", "小红", "大卫"}));
+    auto& staying = player("大卫", accountPicture(web.url("/gone.png")));
+    auto& pictured = player("老王", accountPicture(web.url("/me.png")));
+    for (auto* device : {&staying, &pictured})
+        device->call([](Driver& d) {
+            d.tap("StartCanvas/ProfileButton");
+            d.tap("ChangePersonalInformationCanvas/LeftArrow");
+            d.tap("ChangePersonalInformationCanvas/PostButton");
+        });
+    createRoom(master, RoomChoice{.name = "换位", .sizeOption = 1});
+    for (auto* device : {&leaving, &staying, &pictured}) joinRoomByName(*device, "换位");
+    ASSERT_TRUE(settleCards(master, {"阿明", "小红", "大卫", "老王"}));
+    EXPECT_TRUE(waitFor(master, [&](Driver& d) {
+        return d.picture(cardPart(3, "ProfilePhoto")) == "download:" + web.url("/me.png");
+    }));
+    EXPECT_GE(master.logCount("下载图像"), 2u);
     ASSERT_EQ(master.call([](Driver& d) { return d.picture(cardPart(1, "ProfilePhoto")); }), "avatar/01");
 
     leaveRoom(leaving);
-    ASSERT_TRUE(settleCards(master, {"阿明", "大卫"}));
-    master.call([](Driver& d) {
+    ASSERT_TRUE(settleCards(master, {"阿明", "大卫", "老王"}));
+    EXPECT_TRUE(waitFor(master, [&](Driver& d) {
+        return d.picture(cardPart(2, "ProfilePhoto")) == "download:" + web.url("/me.png");
+    })) << "老王's picture follows him to his new card";
+    master.call([&](Driver& d) {
         EXPECT_EQ(d.picture(cardPart(0, "ProfilePhoto")), "avatar/01") << "a card kept by its player keeps his picture";
         EXPECT_EQ(d.picture(cardPart(1, "ProfilePhoto")), "avatar/00") << "the stand-by picture, not 小红's";
     });

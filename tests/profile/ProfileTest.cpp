@@ -6,8 +6,6 @@
 #include "questions/Rows.h"
 #include "tests/platform_download/TestHttpServer.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace qa::testing {
 namespace {
@@ -125,15 +123,8 @@ TEST_F(ProfileTest, TheProgressLineFollowsTheStoredCount) {
     EXPECT_EQ(label(player, "StartCanvas/CollectionShow"), "收集度: 12/" + personalCount);
 }
 
-std::string fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 TEST_F(ProfileTest, AvatarZeroShowsTheDownloadedAccountPictureOnTheStartScreenAndInTheEditor) {
-    test::TestHttpServer web({{"/me.png", test::ok(fileBytes(std::filesystem::path(QA_SOURCE_ASSETS) / "pictures/avatar/05.png"), "image/png")},
+    test::TestHttpServer web({{"/me.png", test::okAssetPicture("avatar/05.png")},
                               {"/gone.png", test::ok("not a picture", "text/plain")}});
     auto address = web.url("/me.png");
     auto& player = addDevice({.stored = [&](Prefs& p) {
