@@ -29,6 +29,11 @@ Reader text(std::string Settings::*field) {
         if (!node.is_string() || !value) {
             throw SettingsError(at + ": expected a text in double quotes");
         }
+        // Only a file can spell one (\u0000); a path or key used as a C string would stop there,
+        // short of the value that was written.
+        if (value->find('\0') != std::string::npos) {
+            throw SettingsError(at + ": must not hold a NUL character (\\u0000)");
+        }
         s.*field = *value;
     };
 }

@@ -65,6 +65,7 @@ TEST_F(SettingsFile, MistakesNameFileAndLine) {
         {__LINE__, "limits = 3\n", ":1: ", "table"},
         {__LINE__, "app_key = \"unterminated\n", ":1: ", ""},
         {__LINE__, "app_id = \"a\"\napp_id = \"b\"\n", ":2: ", ""},
+        {__LINE__, "app_id = \"a\"\ntls_cert = \"/etc/hostname\\u0000.pem\"\n", ":2: ", "NUL character"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "line " << c.line);
