@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/RoomServiceError.h"
+#include "platform/core/Utf8.h"
 
 #include <limits>
 
@@ -25,7 +26,10 @@ Finish completing(Completer<Done> done) {
 }
 
 // Keeps a log line short when the server sends something unreadable and large.
-std::string clip(const std::string& text) { return text.size() <= 200 ? text : text.substr(0, 200) + "..."; }
+std::string clip(const std::string& text) {
+    auto head = utf8::truncate(text, 200);
+    return head.size() == text.size() ? text : head + "...";
+}
 
 void enterRoom(RoomClient::Impl& client, const OrderedJson& body) { client.room = roomFromWire(wireField(body, "room")); }
 

@@ -1,5 +1,6 @@
 #include "platform/settings/Fields.h"
 
+#include "platform/core/Utf8.h"
 #include "platform/system/Address.h"
 
 #include <algorithm>
@@ -17,9 +18,11 @@ std::int64_t integer(const RawValue& v) { return std::get<std::int64_t>(v); }
 
 // A value shown back in an error: quoted, cut short, control characters made visible.
 std::string shown(std::string_view value) {
+    // Cut by characters, so a long Chinese value is not shown with half a character.
+    auto head = utf8::truncate(value, 80);
     std::string out = "\"";
-    for (char c : value.substr(0, 80)) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-    return out + (value.size() > 80 ? "...\"" : "\"");
+    for (char c : head) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    return out + (head.size() < value.size() ? "...\"" : "\"");
 }
 
 Problem withValue(std::string problem, std::string_view value) { return problem + " (got " + shown(value) + ")"; }

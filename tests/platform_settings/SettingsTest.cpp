@@ -173,6 +173,12 @@ TEST_F(SettingsTest, FlagsAndTheEnvironmentWinOverTheFile) {
     EXPECT_EQ(named.server, "ws://127.0.0.1:7350") << "--config replaces the standard file";
 }
 
+std::string times(const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+
 TEST_F(SettingsTest, EachBadFileValueIsNamedWithItsPosition) {
     struct Case {
         int line;
@@ -202,6 +208,10 @@ TEST_F(SettingsTest, EachBadFileValueIsNamedWithItsPosition) {
         {__LINE__, "[compliance]\nresult = 1\nerror = \"x\"\n", ":3:9: compliance.error: cannot be set together"},
         {__LINE__, "ca_file = \"/etc/hostname\\u0000.pem\"\n", ":1:11: ca_file: must not hold a NUL character"},
         {__LINE__, "data_dir = \"/tmp\\u0000/home\"\n", ":1:12: data_dir: must not hold a NUL character"},
+        // A long value is shown cut after its 80th character, never inside one.
+        {__LINE__, "log_level = \"" + times("响", 81) + "\"\n",
+         ":1:13: log_level: must be one of trace, debug, info, warn, error, critical, off (got \"" + times("响", 80) +
+             "...\")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "line " << c.line << ": " << c.content);
