@@ -5,6 +5,11 @@
 #include <filesystem>
 #include <future>
 
+#include <utility>  // Asio 1.74's awaitable.hpp uses std::exchange without including it
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -13,6 +18,8 @@
 
 namespace qa::roomd::test {
 namespace {
+
+namespace asio = boost::asio;
 
 using namespace std::chrono_literals;
 
@@ -166,7 +173,7 @@ TEST(Tls, SpeaksTheSameProtocolOverTls) {
     asio::ssl::context tls(asio::ssl::context::tls_client);
     tls.load_verify_file(certificate.cert.string());
     tls.set_verify_mode(asio::ssl::verify_peer);
-    TlsTestClient client(rs.port(), &tls);
+    TestClient client(rs.port(), &tls);
     client.ok("connect", RoomServer::connectFields("1"));
     client.ok("create", {{"name", "r"}});
     client.ok("event", {{"code", 6}, {"group", 1}, {"data", {{"IsAnswering", true}}}});
