@@ -123,6 +123,9 @@ void Window::draw() {
 }
 
 bool Window::screenshot(const std::filesystem::path& file) {
+    // Between steps the control channel may have run device frames that removed objects the
+    // last step placed: the tree is placed anew before it is drawn.
+    ui_.afterFrame();
     draw();
     return capture(file);
 }

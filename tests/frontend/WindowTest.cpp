@@ -247,6 +247,26 @@ TEST_F(WindowTest, TouchPasteAndSoundsGoThroughTheWindow) {
     EXPECT_TRUE(game.errorsLogged());
 }
 
+// The control channel runs device frames between window steps; a screenshot taken then must
+// draw the tree as it is now, not the objects that the last step placed (one is gone since).
+TEST_F(WindowTest, AScreenshotBetweenStepsDrawsTheTreeAsItIsNow) {
+    Game game("room");
+    Window window(game.device, options());
+    auto& scene = game.device.scene();
+    auto& badge = scene.createChild(scene.require("RoomCanvas"), "Badge");
+    badge.rect = Rect{600, 300, 80, 80};
+    badge.image = Image{{}, Color{200, 40, 40, 255}, 40};
+    ASSERT_TRUE(window.step());
+    scene.Destroy(badge);
+    game.device.frame();
+
+    auto file = kOutput / "frontend-between-steps.png";
+    ASSERT_TRUE(window.screenshot(file));
+    Png png(file);
+    ASSERT_TRUE(png.surface);
+    EXPECT_FALSE(near(png.at(640, 340), SDL_Color{200, 40, 40, 255})) << "the removed badge is not drawn";
+}
+
 TEST_F(WindowTest, ScreenshotOptionSavesAfterTheGivenFramesAndEndsTheLoop) {
     Game game("gallery");
     auto file = kOutput / "frontend-gallery.png";
