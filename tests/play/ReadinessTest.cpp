@@ -19,6 +19,20 @@ protected:
     static void advance(GameDevice& device, double seconds) {
         device.call([&](Driver& d) { d.advance(Seconds(seconds)); });
     }
+    // 阿明 and 小红 in a room with the time limit on and a question open: the master has
+    // answered it, 小红 is still typing `typing`.
+    std::vector<GameDevice*> timedQuestionHalfAnswered(const std::string& roomName, const std::string& typing) {
+        auto everyone = seat({"阿明", "小红"}, RoomChoice{.name = roomName});
+        turnOnTimeLimit(*everyone[0]);
+        drawQuestion(*everyone[0]);
+        sendQuestion(*everyone[0], everyone);
+        answer(*everyone[0], "答完了");
+        everyone[1]->call([&](Driver& d) {
+            d.tap("RoomCanvas/StartAnswerButton");
+            d.type("RoomCanvas/AnswerNowCanvas/AnsweringInput", typing);
+        });
+        return everyone;
+    }
 };
 
 TEST_F(ReadinessTest, AnInactivePlayerIsSkippedAndHisOwnCardIsDimmed) {
@@ -85,17 +99,9 @@ TEST_F(ReadinessTest, APlayerJoiningMidQuestionGetsItAndIsWaitedFor) {
 }
 
 TEST_F(ReadinessTest, TimeLimitWarnsAtTwentySecondsAndRevealsAtForty) {
-    auto everyone = seat({"阿明", "小红"}, RoomChoice{.name = "限时"});
+    auto everyone = timedQuestionHalfAnswered("限时", "还没写完");
     auto& master = *everyone[0];
     auto& slow = *everyone[1];
-    turnOnTimeLimit(master);
-    drawQuestion(master);
-    sendQuestion(master, everyone);
-    answer(master, "答完了");
-    slow.call([](Driver& d) {
-        d.tap("RoomCanvas/StartAnswerButton");
-        d.type("RoomCanvas/AnswerNowCanvas/AnsweringInput", "还没写完");
-    });
 
     advance(master, 19.5);
     EXPECT_FALSE(shown(master, "RoomCanvas/TimeIsUpWarning"));
@@ -121,17 +127,9 @@ TEST_F(ReadinessTest, TimeLimitWarnsAtTwentySecondsAndRevealsAtForty) {
 }
 
 TEST_F(ReadinessTest, FinishingOnceTheRevealHasBegunCountsForNothing) {
-    auto everyone = seat({"阿明", "小红"}, RoomChoice{.name = "晚了"});
+    auto everyone = timedQuestionHalfAnswered("晚了", "差一点");
     auto& master = *everyone[0];
     auto& late = *everyone[1];
-    turnOnTimeLimit(master);
-    drawQuestion(master);
-    sendQuestion(master, everyone);
-    answer(master, "答完了");
-    late.call([](Driver& d) {
-        d.tap("RoomCanvas/StartAnswerButton");
-        d.type("RoomCanvas/AnswerNowCanvas/AnsweringInput", "差一点");
-    });
     advance(master, 20);  // the time-up step
     advance(master, 20);  // the forced reveal
     ASSERT_TRUE(waitShown(late, "RoomCanvas/OpeningWarning"));
@@ -183,16 +181,9 @@ TEST_F(ReadinessTest, ATimeLimitStepOfAnEarlierQuestionLeavesTheNextOneAlone) {
 // then opens a room of his own, which starts waiting for its first question with its own
 // (switched off) time limit.
 TEST_F(ReadinessTest, ARoomEnteredAnewStartsWaitingWithItsOwnTimeLimit) {
-    auto everyone = seat({"阿明", "小红"}, RoomChoice{.name = "旧房"});
+    auto everyone = timedQuestionHalfAnswered("旧房", "写了一半");
     auto& master = *everyone[0];
     auto& guest = *everyone[1];
-    turnOnTimeLimit(master);
-    drawQuestion(master);
-    sendQuestion(master, everyone);
-    guest.call([](Driver& d) {
-        d.tap("RoomCanvas/StartAnswerButton");
-        d.type("RoomCanvas/AnswerNowCanvas/AnsweringInput", "写了一半");
-    });
     master.call([](Driver& d) {
         d.tap("RoomCanvas/MasterExitButton");
         d.tap("RoomCanvas/MasterExitWarning/ConfirmButton");
