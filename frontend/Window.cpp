@@ -99,10 +99,11 @@ int Window::run() {
 }
 
 bool Window::step() {
+    followDevice();
     pollEvents();
     if (closed_ || device_.quitRequested()) return false;
     device_.frame();
-    ui_.afterFrame();
+    followDevice();
     for (auto& clip : device_.scene().takeSoundRequests()) sounds_->play(clip);
     draw();
     followTextInput();
@@ -122,9 +123,17 @@ void Window::draw() {
     drawing_->draw(ui_, Letterbox::fit(static_cast<float>(w), static_cast<float>(h)), SDL_GetTicks());
 }
 
+// The device also runs frames outside the window (the control channel's "frames" and
+// "advance"): what they removed must not stay under the pointer or the keyboard.
+void Window::followDevice() {
+    if (device_.frames() == framesSeen_) return;
+    framesSeen_ = device_.frames();
+    ui_.afterFrame();
+}
+
 bool Window::screenshot(const std::filesystem::path& file) {
-    // Between steps the control channel may have run device frames that removed objects the
-    // last step placed: the tree is placed anew before it is drawn.
+    // Between steps the control channel may have tapped or run frames: the tree is placed
+    // anew before it is drawn.
     ui_.afterFrame();
     draw();
     return capture(file);

@@ -73,6 +73,7 @@ private:
     };
 
     void createRenderer();
+    void followDevice();
     void pollEvents();
     void handle(const SDL_Event& event);
     void key(const SDL_KeyboardEvent& event);
@@ -95,6 +96,7 @@ private:
     bool closed_ = false;
     bool screenshotFailed_ = false;
     std::uint64_t frames_ = 0;
+    std::uint64_t framesSeen_ = 0;  // the device's frames the interaction has followed
     bool fingerDown_ = false;
     SDL_FingerID finger_ = 0;
     const SceneObject* textInputFor_ = nullptr;

@@ -59,9 +59,6 @@ int runWindow(qa::Device& device, const qa::Settings& settings, const std::files
     control->setScreenshot([&](const std::string& file) { return window.screenshot(file); });
     paced([&] {
         control->pump();
-        // The commands may have run device frames of their own, removing objects that the
-        // window's pointer and keyboard state still point to.
-        window.interaction().afterFrame();
         return window.step();
     });
     return 0;

@@ -82,9 +82,7 @@ void onSendTitle(MainControl& main, RoomControl& room, const PropertyMap& eventD
 }  // namespace
 
 void MainControl::StartQuestionCycleAnew() {
-    RoomIsAnswering = false;
-    RoomNowQuestion = waitingForFirstQuestion;
-    NowQuestionIndexInseve.clear();
+    takeQuestionState(*this, play::questionState(false, waitingForFirstQuestion, ""));
     isTimeCount = false;
     FiveCountNow = false;
     FocusOpen = false;

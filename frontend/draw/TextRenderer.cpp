@@ -30,8 +30,8 @@ SDL_Surface* renderRuns(const std::vector<FontRun>& runs, TTF_Font* primary) {
         ascent = std::max(ascent, parts.back().ascent);
         below = std::max(below, s->h - parts.back().ascent);
     }
-    SDL_Surface* line =
-        parts.empty() ? nullptr : SDL_CreateRGBSurfaceWithFormat(0, width, ascent + below, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (parts.empty()) return nullptr;
+    SDL_Surface* line = SDL_CreateRGBSurfaceWithFormat(0, width, ascent + below, 32, SDL_PIXELFORMAT_ARGB8888);
     if (line) SDL_FillRect(line, nullptr, 0);
     int x = 0;
     for (auto& part : parts) {

@@ -31,6 +31,15 @@ protected:
         createRoom(device, choice);
         return device;
     }
+    // A personal question answered "原来的" and finished again as "新的": the replacement
+    // question is open. Returns the question's key.
+    static std::string askReplacement(GameDevice& device) {
+        auto key = personalKey(drawQuestion(device));
+        sendQuestion(device, {&device});
+        answer(device, "原来的");
+        finishWith(device, "新的");
+        return key;
+    }
     static void finishWith(GameDevice& device, const std::string& text, bool edit = true) {
         device.call([&](Driver& d) {
             if (edit) d.tap("RoomCanvas/EdittorAnswerButton");
@@ -68,20 +77,14 @@ TEST_F(AnsweringTest, TheFirstPersonalAnswerIsStoredAndCountedOnce) {
 
 TEST_F(AnsweringTest, DecliningTheReplacementKeepsTheStoredAnswer) {
     auto& device = aloneInRoom("保留");
-    auto key = personalKey(drawQuestion(device));
-    sendQuestion(device, {&device});
-    answer(device, "原来的");
-    finishWith(device, "新的");
+    auto key = askReplacement(device);
     device.call([](Driver& d) { d.tap("RoomCanvas/RecoverWarning/CloseButton"); });
     EXPECT_EQ(storedText(device, key), "原来的");
 }
 
 TEST_F(AnsweringTest, TheRevealTakesAnOpenReplacementQuestionAlong) {
     auto& device = aloneInRoom("揭晓");
-    auto key = personalKey(drawQuestion(device));
-    sendQuestion(device, {&device});
-    answer(device, "原来的");
-    finishWith(device, "新的");
+    auto key = askReplacement(device);
     ASSERT_TRUE(device.call([](Driver& d) { return d.shown("RoomCanvas/RecoverWarning"); }));
     nextCheck(device);
     openReveal({&device});
