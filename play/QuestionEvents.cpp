@@ -92,6 +92,7 @@ void MainControl::StartQuestionCycleAnew() {
     room.isReady = false;
     room.AnsweringInput->text.clear();
     showQuestion(*this, room);
+    room.allInputOrNot(false);
     for (auto* panel : {room.GetQuestionCanvasShow, room.AnswerNowCanvas, room.HasAnswerWarning, room.RecoverWarning,
                         room.OpeningWarning, room.TimeIsUpWarning, room.ShowAnswerCanvas, room.isSaveOrNot,
                         room.SavedWarning, room.SaveSuccess, room.StartAnswerButton})

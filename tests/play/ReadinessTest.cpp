@@ -202,6 +202,8 @@ TEST_F(ReadinessTest, ARoomEnteredAnewStartsWaitingWithItsOwnTimeLimit) {
             EXPECT_EQ(d.label("RoomCanvas/Question"), "请等待抽取新题");
             EXPECT_FALSE(d.shown("RoomCanvas/AnswerNowCanvas"));
             EXPECT_FALSE(d.shown("RoomCanvas/StartAnswerButton"));
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(alpha(d, cardPart(i, "Inputing")), 0.0f) << "no inputting mark without a question: " << i;
         });
 
     EXPECT_FALSE(master.call([](Driver& d) { return d.toggleOn("RoomCanvas/Header/TimeLimit"); }));
