@@ -157,4 +157,8 @@ std::size_t Server::connectionCount() {
     return impl_->onServerThread([this] { return impl_->service.connectionCount(); });
 }
 
+std::size_t Server::liveSessions() const {
+    return impl_->service.liveSessions();
+}
+
 }  // namespace qa::roomd

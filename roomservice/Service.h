@@ -4,6 +4,7 @@
 // and parses a frame on its network thread (readFrame), then hands the result to the state
 // thread; nothing here blocks or locks.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -46,6 +47,12 @@ public:
     void shutdown();
     std::size_t connectionCount() const { return connections_.size(); }
 
+    // Sessions alive in memory, on any thread: one is made per accepted socket and must be
+    // gone once its connection has ended, whatever it was doing then.
+    void sessionMade() { liveSessions_.fetch_add(1, std::memory_order_relaxed); }
+    void sessionGone() { liveSessions_.fetch_sub(1, std::memory_order_relaxed); }
+    std::size_t liveSessions() const { return liveSessions_.load(std::memory_order_relaxed); }
+
 private:
     // Counts the message in its one-second window: 0 within the limit, 1 over it, 2 when
     // the client floods (more than twice the limit).
@@ -56,6 +63,7 @@ private:
     Registry registry_;
     Operations operations_;
     std::unordered_set<Connection*> connections_;
+    std::atomic<std::size_t> liveSessions_{0};
 };
 
 }  // namespace qa::roomd

@@ -42,6 +42,15 @@ std::string describe(const beast::error_code& ec, const std::string& serverReaso
 }  // namespace
 
 template <class Stream>
+void Session<Stream>::counted(int delta) {
+    if (delta > 0) {
+        lane_.service.sessionMade();
+    } else {
+        lane_.service.sessionGone();
+    }
+}
+
+template <class Stream>
 void Session<Stream>::start() {
     if constexpr (std::is_same_v<Stream, TlsStream>) {
         auto& tcp = beast::get_lowest_layer(ws_);
@@ -280,7 +289,9 @@ void Session<Stream>::written(beast::error_code ec) {
 
 // Silence past half the idle timeout earns one ping; past the whole of it, the connection is
 // taken for lost. A connection that is closing still counts its silence, so a client that
-// neither reads nor answers cannot hold it open.
+// neither reads nor answers cannot hold it open. A ping stuck behind a stalled write stays
+// the only one: the WebSocket keeps one waiting ping, and a second would overwrite the
+// first one's handler, and with it the last hold on this session.
 template <class Stream>
 bool Session<Stream>::keepAlive(std::chrono::steady_clock::time_point now) {
     if (dropped_ || closeDone_) {
@@ -291,7 +302,7 @@ bool Session<Stream>::keepAlive(std::chrono::steady_clock::time_point now) {
         drop("idle timeout");
         return false;
     }
-    if (silence >= lane_.heartbeat.idle() / 2 && !pinged_ && closeCode_ == 0) {
+    if (silence >= lane_.heartbeat.idle() / 2 && !pinged_ && !pingInFlight_ && closeCode_ == 0) {
         ping();
     }
     return true;
@@ -302,7 +313,7 @@ void Session<Stream>::ping() {
     pinged_ = true;
     pingInFlight_ = true;
     ws_.async_ping({}, [self = this->shared_from_this()](beast::error_code ec) {
-        self->pingInFlight_ = false;
+            self->pingInFlight_ = false;
         if (ec) {
             self->drop(ec.message());
         } else if (!self->writing_) {

@@ -51,7 +51,10 @@ class Session final : public Connection, public Outlet, public std::enable_share
 public:
     template <class... StreamArgs>
     Session(Lane& lane, std::string peer, StreamArgs&&... args)
-        : ws_(std::forward<StreamArgs>(args)...), lane_(lane), peer_(std::move(peer)) {}
+        : ws_(std::forward<StreamArgs>(args)...), lane_(lane), peer_(std::move(peer)) {
+        counted(+1);
+    }
+    ~Session() override { counted(-1); }
 
     // Starts the handshakes; call on the network thread, with the session in a shared_ptr.
     void start();
@@ -69,6 +72,8 @@ public:
     bool keepAlive(std::chrono::steady_clock::time_point now) override;
 
 private:
+    // Tells the service that a session was made or is gone, so a leak can be seen.
+    void counted(int delta);
     void acceptWebSocket();
     void accepted(boost::beast::error_code ec);
     // Runs `work` on the state thread, then resume() here.

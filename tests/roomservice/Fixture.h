@@ -56,6 +56,16 @@ public:
         EXPECT_EQ(server_.connectionCount(), n);
     }
 
+    // Waits (bounded) until `n` sessions are left in memory: one that outlives its
+    // connection is a leak.
+    void waitForSessions(std::size_t n) {
+        auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (server_.liveSessions() != n && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(server_.liveSessions(), n);
+    }
+
     std::unique_ptr<TestClient> open() { return std::make_unique<TestClient>(port_); }
 
     static Json connectFields(const std::string& userId) {

@@ -14,6 +14,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <fmt/format.h>
+
 #include "tests/roomservice/Fixture.h"
 
 namespace qa::roomd::test {
@@ -94,6 +96,42 @@ TEST(Liveness, StalledClientIsDroppedAndTheOthersGoOn) {
     EXPECT_EQ(other->push("playerActivity")["actor"], 2);
     sender->ok("event", {{"code", 1}, {"targets", {3}}});
     EXPECT_EQ(other->push("event")["sender"], 1);
+}
+
+// A client that stops reading while events queue up for it, then sends one request after the
+// server's ping got stuck behind the stalled write. The WebSocket takes one ping at a time; a
+// second one would overwrite the first one's handler, which holds the session, and the
+// session would never be freed after the idle timeout drops the connection.
+TEST(Liveness, StalledReaderThatPingsLeavesNoSessionBehind) {
+    Settings s = testSettings();
+    s.timeouts.idle = 1000ms;
+    s.limits.maxQueuedBytes = 64 << 20;  // the queue holds what the kernel does not take
+    s.limits.maxTextBytes = 60000;
+    RoomServer rs(s);
+    Player sender = rs.connect("s");
+    Player stalled = rs.connect("x");
+    sender->ok("create", {{"name", "r"}, {"options", gameOptions()}});
+    stalled->ok("join", {{"name", "r"}});
+    auto lastHeard = std::chrono::steady_clock::now();
+    Json big{{"code", 9}, {"data", {{"blob", std::string(50000, 'b')}}}, {"targets", {2}}};
+    for (int i = 0; i < 200; ++i) {  // 10 MB: more than the kernel's buffers hold
+        sender->ok("event", big);
+    }
+    // Past half the idle timeout the server pings; the ping waits behind the write. Each
+    // request makes the connection heard again, and earns it another ping later on.
+    for (int id = 50; id < 53; ++id) {
+        lastHeard += 700ms;
+        while (std::chrono::steady_clock::now() < lastHeard) {
+            sender->ok("ping");  // the sender reads, so it answers the server's pings
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_FALSE(sender->hasPush("playerActivity")) << "the stalled client was dropped too early";
+        stalled->sendText(fmt::format(R"({{"id":{},"op":"ping"}})", id));
+    }
+    EXPECT_EQ(sender->push("playerActivity"), (Json{{"push", "playerActivity"}, {"actor", 2}, {"active", false}}));
+    sender->dropConnection();
+    rs.waitForConnections(0);
+    rs.waitForSessions(0);
 }
 
 TEST(Liveness, ConnectionsBeyondTheCapAreRefused) {
