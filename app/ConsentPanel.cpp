@@ -7,12 +7,12 @@
 
 namespace qa {
 
-void ConsentPanel::Awake() {
+void ConsentPanel::onCreated() {
     _instance = this;
     gameObject().SetActive(Device::current().prefs().getInt("Private") != 1);
 }
 
-void ConsentPanel::OnDestroy() {
+void ConsentPanel::onDestroyed() {
     if (_instance == this) _instance = nullptr;
 }
 

@@ -13,8 +13,8 @@ public:
     using Behaviour::Behaviour;
     static inline thread_local ConsentPanel* _instance = nullptr;
 
-    void Awake() override;
-    void OnDestroy() override;
+    void onCreated() override;
+    void onDestroyed() override;
     void Confirm();
 };
 

@@ -39,9 +39,9 @@ MainControl::~MainControl() {
     if (_instance == this) _instance = nullptr;
 }
 
-void MainControl::Awake() { _instance = this; }
+void MainControl::onCreated() { _instance = this; }
 
-void MainControl::Start() {
+void MainControl::onFirstFrame() {
     if (Device::current().prefs().getInt("Private") == 1) Start2();
 }
 
@@ -127,9 +127,9 @@ void MainControl::CreateRoomCanvasShow() {
 }
 
 // The kit hears of the end of play at quit and again at destruction, as it always has.
-void MainControl::OnApplicationQuit() { Device::current().service<ComplianceKit>().leaveGame(); }
+void MainControl::onQuit() { Device::current().service<ComplianceKit>().leaveGame(); }
 
-void MainControl::OnDestroy() {
+void MainControl::onDestroyed() {
     Device::current().service<ComplianceKit>().leaveGame();
     if (_instance == this) _instance = nullptr;
 }

@@ -81,8 +81,8 @@ public:
     std::int32_t AntiSuccess = 0;                  // app/login.cpp: 1 after a failed check
 
     // ---- Start-up, consent gate, connection, notices: app/ ----
-    void Awake() override;                     // app/: sets _instance
-    void Start() override;                     // app/: the consent gate
+    void onCreated() override;                     // app/: sets _instance
+    void onFirstFrame() override;                     // app/: the consent gate
     Task Start2();                             // app/
     void OK();                                 // app/
     void Opening();                            // app/: the privacy note in the browser
@@ -92,8 +92,8 @@ public:
     void WarningShow(const std::string& warningText);  // app/
     void EnterRoomCanvasShow();                // app/
     void CreateRoomCanvasShow();               // app/
-    void OnApplicationQuit() override;         // app/: leave-game call
-    void OnDestroy() override;                 // app/: leave-game call again
+    void onQuit() override;         // app/: leave-game call
+    void onDestroyed() override;                 // app/: leave-game call again
 
     // ---- Account sign-in and compliance gate: app/login.cpp ----
     void SDKint();                                        // app/login.cpp
@@ -144,7 +144,7 @@ public:
     Task Changenumber(std::int32_t number);    // play/
     void StartCountOrEnd(bool isStart);        // play/
     void FiveCount();                          // play/: invoked by name 5 s after a check
-    void Update() override;                    // play/: the periodic readiness check
+    void onFrame() override;                    // play/: the periodic readiness check
     // play/ (ours): a room entered anew starts in Waiting on this device, so what the last
     // room left behind cannot hide the new master's draw button or publish a stale answer.
     void StartQuestionCycleAnew();

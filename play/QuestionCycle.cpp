@@ -88,7 +88,7 @@ void MainControl::StartCountOrEnd(bool isStart) {
 
 void MainControl::FiveCount() { FiveCountNow = true; }
 
-void MainControl::Update() {
+void MainControl::onFrame() {
     if (!isTimeCount || !FiveCountNow) return;
     isAllReady();
     FiveCountNow = false;

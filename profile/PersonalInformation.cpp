@@ -31,7 +31,7 @@ PersonalInformation::~PersonalInformation() {
     if (_instance == this) _instance = nullptr;
 }
 
-void PersonalInformation::Awake() { _instance = this; }
+void PersonalInformation::onCreated() { _instance = this; }
 
 void PersonalInformation::ChangePersonalInformation() {
     ChangePersonalInformationCanvas->SetActive(true);

@@ -36,7 +36,7 @@ public:
     Label* TipText = nullptr;
     static inline thread_local PersonalInformation* _instance = nullptr;
 
-    void Awake() override;
+    void onCreated() override;
     void ChangePersonalInformation();
     void PersonalInformationInitialization();
     void ArrowHide();

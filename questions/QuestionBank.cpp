@@ -15,12 +15,12 @@ QuestionBank::~QuestionBank() {
     if (_instance == this) _instance = nullptr;
 }
 
-void QuestionBank::Awake() {
+void QuestionBank::onCreated() {
     _instance = this;
     PersonalQuestionInt();
 }
 
-void QuestionBank::Start() {
+void QuestionBank::onFirstFrame() {
     CoupleQuestionInt();
     GroupQuestionInt();
     MarryQuestionInt();

@@ -21,8 +21,8 @@ public:
     explicit QuestionBank(SceneObject& owner) : Behaviour(owner) {}
     ~QuestionBank() override;
 
-    void Awake() override;
-    void Start() override;
+    void onCreated() override;
+    void onFirstFrame() override;
 
     // Each replaces its field with a fresh list of that bank's rows, in order.
     void PersonalQuestionInt();

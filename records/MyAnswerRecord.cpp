@@ -24,9 +24,9 @@ MyAnswerRecord::~MyAnswerRecord() {
     if (_instance == this) _instance = nullptr;
 }
 
-void MyAnswerRecord::Awake() { _instance = this; }
+void MyAnswerRecord::onCreated() { _instance = this; }
 
-void MyAnswerRecord::OnEnable() { ToggleChange(); }
+void MyAnswerRecord::onEnabled() { ToggleChange(); }
 
 void MyAnswerRecord::destroyRows() {
     for (auto* row : items) gameObject().scene().Destroy(*row);

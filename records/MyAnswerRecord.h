@@ -23,9 +23,9 @@ public:
     explicit MyAnswerRecord(SceneObject& owner);
     ~MyAnswerRecord() override;
 
-    void Awake() override;
+    void onCreated() override;
     // Opening the screen counts as a change of view: it builds the list afresh.
-    void OnEnable() override;
+    void onEnabled() override;
 
     void ToggleChange();
     void AloneQuestionInt();

@@ -30,9 +30,9 @@ RecordOtherAnswerControl::~RecordOtherAnswerControl() {
     if (_instance == this) _instance = nullptr;
 }
 
-void RecordOtherAnswerControl::Awake() { _instance = this; }
+void RecordOtherAnswerControl::onCreated() { _instance = this; }
 
-void RecordOtherAnswerControl::OnEnable() {
+void RecordOtherAnswerControl::onEnabled() {
     answerList.clear();
     for (int k = 1; k <= prefs().getInt(answerCountKey); ++k) answerList.push_back(LoadByAnswer(answerPrefix(k)));
     ShowNowPage(1);

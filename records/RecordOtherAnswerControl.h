@@ -23,8 +23,8 @@ public:
     explicit RecordOtherAnswerControl(SceneObject& owner);
     ~RecordOtherAnswerControl() override;
 
-    void Awake() override;
-    void OnEnable() override;
+    void onCreated() override;
+    void onEnabled() override;
 
     qa::Answer LoadByAnswer(const std::string& answername);
     void ShowNowPage(int page);

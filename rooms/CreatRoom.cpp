@@ -22,7 +22,7 @@ CreatRoom::~CreatRoom() {
     if (_instance == this) _instance = nullptr;
 }
 
-void CreatRoom::Awake() { _instance = this; }
+void CreatRoom::onCreated() { _instance = this; }
 
 void CreatRoom::getQuestionBank() {
     PersonalBank = CoupleBank = MarryBank = PartyBank = false;

@@ -34,7 +34,7 @@ public:
     Toggle* RandomEntry = nullptr;
     static inline thread_local CreatRoom* _instance = nullptr;
 
-    void Awake() override;
+    void onCreated() override;
     void ConfirmButtonDown();
     void getQuestionBank();
     void WarningShow(const std::string& warningText);

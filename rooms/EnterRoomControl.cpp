@@ -29,7 +29,7 @@ EnterRoomControl::~EnterRoomControl() {
     if (_instance == this) _instance = nullptr;
 }
 
-void EnterRoomControl::Awake() { _instance = this; }
+void EnterRoomControl::onCreated() { _instance = this; }
 
 void EnterRoomControl::EnterRoomButtonDown() {
     if (SearchEnter->isOn())

@@ -27,7 +27,7 @@ public:
     std::array<Toggle*, 4> NoBank{};   // must-not-have wish, same order
     static inline thread_local EnterRoomControl* _instance = nullptr;
 
-    void Awake() override;
+    void onCreated() override;
     void EnterRoomButtonDown();
     void SearchEntry();
     void RandomEntry();

@@ -69,9 +69,9 @@ void RoomControl::resolveRoomFields() {
     BigCard = &screen.require("BigCard");
 }
 
-void RoomControl::Awake() { _instance = this; }
+void RoomControl::onCreated() { _instance = this; }
 
-void RoomControl::OnEnable() {
+void RoomControl::onEnabled() {
     auto& main = *MainControl::_instance;
     ShowRoomPropert(main.getRoomPropert());
     main.AddRoomEvent();

@@ -106,8 +106,8 @@ public:
     SceneObject* SaveSuccess = nullptr;            // records/
 
     // ---- Lifecycle and settings: rooms/ ----
-    void Awake() override;                              // rooms/: sets _instance
-    void OnEnable() override;                           // rooms/: ShowRoomPropert, then AddRoomEvent
+    void onCreated() override;                              // rooms/: sets _instance
+    void onEnabled() override;                           // rooms/: ShowRoomPropert, then AddRoomEvent
     void ShowRoomPropert(const PropertyMap& roomPropert);  // rooms/
     void IsCanEditor();                                 // rooms/
     void EditorButtonDown();                            // rooms/

@@ -20,7 +20,7 @@ TeachControl::~TeachControl() {
     if (_instance == this) _instance = nullptr;
 }
 
-void TeachControl::Start() {
+void TeachControl::onFirstFrame() {
     Page = 0;
     Arrow[1]->SetActive(false);
 }

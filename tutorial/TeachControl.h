@@ -19,7 +19,7 @@ public:
     ~TeachControl() override;
 
     // First frame of the tutorial: page 0, and no previous arrow.
-    void Start() override;
+    void onFirstFrame() override;
     void ChangePage(bool Isadd);
 
     std::int32_t Page = 0;

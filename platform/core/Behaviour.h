@@ -1,11 +1,11 @@
 #pragma once
 // Base of every controller attached to a scene object. The scene calls, in this order:
-// Awake once when the object is created (all objects of a loaded scene exist by then, so a
-// controller may resolve paths and set its `_instance`); OnEnable each time the object becomes
-// shown and OnDisable when it stops being shown; Start once, on the first frame in which the
-// object is shown, before its first Update; Update every frame while shown; OnApplicationQuit
-// when the app quits; OnDestroy when the object goes away. Every Awake of a scene runs before
-// any Start.
+// onCreated once when the object is created (all objects of a loaded scene exist by then, so a
+// controller may resolve paths and set its `_instance`); onEnabled each time the object becomes
+// shown and onDisabled when it stops being shown; onFirstFrame once, on the first frame in
+// which the object is shown, before its first onFrame; onFrame every frame while shown; onQuit
+// when the app quits; onDestroyed when the object goes away. Every onCreated of a scene runs
+// before any onFirstFrame.
 //
 // `Invoke(name, seconds)` schedules a registered operation on the device clock, like the
 // engine's delayed call by method name: it runs once on the main thread and is never
@@ -34,13 +34,13 @@ public:
 
     SceneObject& gameObject() const { return owner_; }
 
-    virtual void Awake() {}
-    virtual void OnEnable() {}
-    virtual void OnDisable() {}
-    virtual void Start() {}
-    virtual void Update() {}
-    virtual void OnApplicationQuit() {}
-    virtual void OnDestroy() {}
+    virtual void onCreated() {}
+    virtual void onEnabled() {}
+    virtual void onDisabled() {}
+    virtual void onFirstFrame() {}
+    virtual void onFrame() {}
+    virtual void onQuit() {}
+    virtual void onDestroyed() {}
 
     void Invoke(std::string_view method, double seconds);
     bool canInvoke(std::string_view method) const { return invokables_.count(std::string(method)) != 0; }
@@ -54,9 +54,9 @@ private:
     SceneObject& owner_;
     std::map<std::string, std::function<void()>, std::less<>> invokables_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    bool awake_ = false;
+    bool created_ = false;
     bool enabled_ = false;
-    bool started_ = false;
+    bool firstFrameDone_ = false;
 };
 
 }  // namespace qa

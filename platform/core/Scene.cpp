@@ -67,48 +67,48 @@ void Scene::forEachBehaviour(SceneObject& top, const std::function<void(Behaviou
 }
 
 void Scene::setEnabled(Behaviour& b, bool enabled) {
-    if (!b.awake_ || b.enabled_ == enabled) return;
+    if (!b.created_ || b.enabled_ == enabled) return;
     b.enabled_ = enabled;
     if (enabled)
-        b.OnEnable();
+        b.onEnabled();
     else
-        b.OnDisable();
+        b.onDisabled();
 }
 
 void Scene::visibilityChanged(SceneObject& top, bool nowShown) {
-    if (!awakened_) return;
+    if (!createdAnnounced_) return;
     forEachBehaviour(top, [&](Behaviour& b) { setEnabled(b, nowShown && b.gameObject().shown()); }, true);
 }
 
-void Scene::awaken() {
+void Scene::announceCreated() {
     std::vector<Behaviour*> fresh;
-    forEachBehaviour(*root_, [&](Behaviour& b) { if (!b.awake_) fresh.push_back(&b); }, false);
+    forEachBehaviour(*root_, [&](Behaviour& b) { if (!b.created_) fresh.push_back(&b); }, false);
     for (auto* b : fresh) {
-        b->awake_ = true;
-        b->Awake();
+        b->created_ = true;
+        b->onCreated();
     }
-    awakened_ = true;
+    createdAnnounced_ = true;
     for (auto* b : fresh) setEnabled(*b, b->gameObject().shown());
 }
 
-void Scene::update() {
+void Scene::runFrame() {
     std::vector<Behaviour*> shown;
     forEachBehaviour(*root_, [&](Behaviour& b) { shown.push_back(&b); }, true);
     std::vector<std::weak_ptr<bool>> alive;
     for (auto* b : shown) alive.push_back(b->alive_);
-    // A Start or Update may hide or destroy other objects; those skip the rest of this frame.
+    // A first-frame or per-frame callback may hide or destroy other objects; those skip the rest of this frame.
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (alive[i].expired() || !shown[i]->enabled_ || shown[i]->started_) continue;
-        shown[i]->started_ = true;
-        shown[i]->Start();
+        if (alive[i].expired() || !shown[i]->enabled_ || shown[i]->firstFrameDone_) continue;
+        shown[i]->firstFrameDone_ = true;
+        shown[i]->onFirstFrame();
     }
     for (std::size_t i = 0; i < shown.size(); ++i)
-        if (!alive[i].expired() && shown[i]->enabled_ && shown[i]->started_) shown[i]->Update();
+        if (!alive[i].expired() && shown[i]->enabled_ && shown[i]->firstFrameDone_) shown[i]->onFrame();
 }
 
 void Scene::destroyBehaviours(SceneObject& top) {
     forEachBehaviour(top, [](Behaviour& b) {
-        if (b.awake_) b.OnDestroy();
+        if (b.created_) b.onDestroyed();
     }, false);
 }
 
@@ -124,15 +124,15 @@ void Scene::endFrame() {
     }
 }
 
-void Scene::applicationQuit() {
-    forEachBehaviour(*root_, [](Behaviour& b) { if (b.awake_) b.OnApplicationQuit(); }, false);
+void Scene::announceQuit() {
+    forEachBehaviour(*root_, [](Behaviour& b) { if (b.created_) b.onQuit(); }, false);
 }
 
 void Scene::destroyAll() {
     destroyBehaviours(*root_);
     root_ = std::make_unique<SceneObject>(*this, "", nullptr);
     toDestroy_.clear();
-    awakened_ = false;
+    createdAnnounced_ = false;
 }
 
 std::vector<Toggle*> Scene::toggleGroup(const std::string& group) {

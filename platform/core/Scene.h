@@ -36,11 +36,11 @@ public:
     void Destroy(SceneObject& object);
 
     // Lifecycle, driven by the device.
-    void awaken();          // Awake for every behaviour not yet awake, then OnEnable where shown
-    void update();          // Start where due, then Update of every shown behaviour
+    void announceCreated(); // onCreated for every behaviour not yet created, then onEnabled where shown
+    void runFrame();        // onFirstFrame where due, then onFrame of every shown behaviour
     void endFrame();        // removes destroyed objects
-    void applicationQuit(); // OnApplicationQuit for every behaviour
-    void destroyAll();      // OnDestroy for every behaviour, then the tree goes
+    void announceQuit();    // onQuit for every behaviour
+    void destroyAll();      // onDestroyed for every behaviour, then the tree goes
 
     std::vector<Toggle*> toggleGroup(const std::string& group);
     void requestSound(const std::string& clip) { sounds_.push_back(clip); }
@@ -60,7 +60,7 @@ private:
     Scheduler& scheduler_;
     DeviceClock& clock_;
     std::unique_ptr<SceneObject> root_;
-    bool awakened_ = false;
+    bool createdAnnounced_ = false;
     std::vector<SceneObject*> toDestroy_;
     std::deque<std::string> sounds_;
 };

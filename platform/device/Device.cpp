@@ -59,14 +59,14 @@ Device& Device::current() {
 
 Device* Device::currentOrNull() { return currentDevice; }
 
-void Device::start() { scene_->awaken(); }
+void Device::start() { scene_->announceCreated(); }
 
 void Device::frame() {
     io_.poll();
     clock_.tick();
     scheduler_.runDue(clock_.now());
     scheduler_.resumeFrameTasks();
-    scene_->update();
+    scene_->runFrame();
     scene_->endFrame();
     prefs_->commitFrame();
     ++frames_;
@@ -75,7 +75,7 @@ void Device::frame() {
 void Device::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
-    scene_->applicationQuit();
+    scene_->announceQuit();
     scene_->destroyAll();
     prefs_->commitFrame();
 }

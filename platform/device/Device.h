@@ -6,7 +6,7 @@
 // thread-local, so several devices can live in one test process, one thread each.
 //
 // One frame: run what was posted to the main thread, move the clock, run due delayed calls,
-// resume per-frame tasks, Start/Update the behaviours, remove destroyed objects, commit the
+// resume per-frame tasks, run the behaviours' first-frame and per-frame callbacks, remove destroyed objects, commit the
 // frame's preference writes in one transaction. The frame never waits on the network.
 
 #include "platform/core/Clock.h"
@@ -58,7 +58,7 @@ public:
     CapturedLog& capturedLog() { return *capture_; }
     const DeviceOptions& options() const { return options_; }
 
-    // Wakes the loaded scene: Awake of every behaviour, then OnEnable where shown.
+    // Announces the loaded scene: onCreated of every behaviour, then onEnabled where shown.
     void start();
     void frame();
     std::uint64_t frames() const { return frames_; }

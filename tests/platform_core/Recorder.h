@@ -20,13 +20,13 @@ public:
     explicit Recorder(SceneObject& owner) : Behaviour(owner) {
         invokable("Ping", [this] { note("Ping"); });
     }
-    void Awake() override { note("Awake"); }
-    void OnEnable() override { note("OnEnable"); }
-    void OnDisable() override { note("OnDisable"); }
-    void Start() override { note("Start"); }
-    void Update() override { note("Update"); }
-    void OnApplicationQuit() override { note("Quit"); }
-    void OnDestroy() override { note("OnDestroy"); }
+    void onCreated() override { note("onCreated"); }
+    void onEnabled() override { note("onEnabled"); }
+    void onDisabled() override { note("onDisabled"); }
+    void onFirstFrame() override { note("onFirstFrame"); }
+    void onFrame() override { note("onFrame"); }
+    void onQuit() override { note("onQuit"); }
+    void onDestroyed() override { note("onDestroyed"); }
 
 private:
     void note(const char* what) { journal().push_back(gameObject().name() + "." + what); }

@@ -23,31 +23,31 @@ protected:
 };
 
 TEST_F(Lifecycle, EveryAwakeComesBeforeAnyStartAndHiddenObjectsWait) {
-    scene.awaken();
-    EXPECT_EQ(take(), (std::vector<std::string>{"A.Awake", "B.Awake", "A.OnEnable"}));
-    scene.update();
-    EXPECT_EQ(take(), (std::vector<std::string>{"A.Start", "A.Update"}));
-    scene.update();
-    EXPECT_EQ(take(), (std::vector<std::string>{"A.Update"}));
+    scene.announceCreated();
+    EXPECT_EQ(take(), (std::vector<std::string>{"A.onCreated", "B.onCreated", "A.onEnabled"}));
+    scene.runFrame();
+    EXPECT_EQ(take(), (std::vector<std::string>{"A.onFirstFrame", "A.onFrame"}));
+    scene.runFrame();
+    EXPECT_EQ(take(), (std::vector<std::string>{"A.onFrame"}));
 }
 
 TEST_F(Lifecycle, ShowingAParentEnablesAndStartsTheChildOnce) {
-    scene.awaken();
-    scene.update();
+    scene.announceCreated();
+    scene.runFrame();
     take();
     auto& hidden = scene.require("Root/Hidden");
     hidden.SetActive(true);
-    EXPECT_EQ(take(), (std::vector<std::string>{"B.OnEnable"}));
-    scene.update();
-    EXPECT_EQ(take(), (std::vector<std::string>{"B.Start", "A.Update", "B.Update"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"B.onEnabled"}));
+    scene.runFrame();
+    EXPECT_EQ(take(), (std::vector<std::string>{"B.onFirstFrame", "A.onFrame", "B.onFrame"}));
     hidden.SetActive(false);
     hidden.SetActive(true);
-    scene.update();
-    EXPECT_EQ(take(), (std::vector<std::string>{"B.OnDisable", "B.OnEnable", "A.Update", "B.Update"}));
+    scene.runFrame();
+    EXPECT_EQ(take(), (std::vector<std::string>{"B.onDisabled", "B.onEnabled", "A.onFrame", "B.onFrame"}));
 }
 
 TEST_F(Lifecycle, HidingAnInactiveChildsParentDoesNotTouchIt) {
-    scene.awaken();
+    scene.announceCreated();
     auto& b = scene.require("Root/Hidden/B");
     b.SetActive(false);
     scene.require("Root/Hidden").SetActive(true);
@@ -56,26 +56,26 @@ TEST_F(Lifecycle, HidingAnInactiveChildsParentDoesNotTouchIt) {
 }
 
 TEST_F(Lifecycle, DestroyHidesAtOnceAndRemovesAtTheEndOfTheFrame) {
-    scene.awaken();
-    scene.update();
+    scene.announceCreated();
+    scene.runFrame();
     take();
     auto& a = scene.require("Root/A");
     scene.Destroy(a);
-    EXPECT_EQ(take(), (std::vector<std::string>{"A.OnDisable"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"A.onDisabled"}));
     EXPECT_EQ(scene.find("Root/A"), nullptr);
-    scene.update();
+    scene.runFrame();
     EXPECT_TRUE(take().empty());
     scene.endFrame();
-    EXPECT_EQ(take(), (std::vector<std::string>{"A.OnDestroy"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"A.onDestroyed"}));
     EXPECT_EQ(scene.require("Root").children().size(), 1u);
 }
 
 TEST_F(Lifecycle, QuitComesBeforeDestruction) {
-    scene.awaken();
+    scene.announceCreated();
     take();
-    scene.applicationQuit();
+    scene.announceQuit();
     scene.destroyAll();
-    EXPECT_EQ(take(), (std::vector<std::string>{"A.Quit", "B.Quit", "A.OnDestroy", "B.OnDestroy"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"A.onQuit", "B.onQuit", "A.onDestroyed", "B.onDestroyed"}));
 }
 
 TEST_F(Lifecycle, InstantiateCopiesATemplateUnderAContainer) {

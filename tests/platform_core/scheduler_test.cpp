@@ -15,7 +15,7 @@ protected:
         journal().clear();
         registry.behaviour<Recorder>("Recorder");
         loadText("t.json", R"({"name": "R", "children": [{"name": "A", "behaviours": ["Recorder"]}]})");
-        scene.awaken();
+        scene.announceCreated();
         journal().clear();
         recorder = scene.require("R/A").behaviour<Recorder>();
     }

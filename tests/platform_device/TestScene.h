@@ -20,7 +20,7 @@ public:
     ~Counter() override {
         if (_instance == this) _instance = nullptr;
     }
-    void Awake() override { _instance = this; }
+    void onCreated() override { _instance = this; }
     void Add() {
         ++taps;
         Device::current().prefs().setInt("Taps", taps);

@@ -19,7 +19,7 @@ protected:
         auto holder = std::make_unique<QuestionBank>(object);
         auto& bank = *holder;
         scene.attach(object, std::move(holder));
-        scene.awaken();
+        scene.announceCreated();
         return bank;
     }
 
@@ -37,7 +37,7 @@ TEST_F(QuestionBankTest, PersonalListAtCreationTheOtherThreeOnTheFirstFrame) {
     EXPECT_FALSE(bank.GroupQuestions.has_value());
     EXPECT_FALSE(bank.MarryQuestions.has_value());
 
-    scene.update();
+    scene.runFrame();
     ASSERT_TRUE(bank.CoupleQuestions && bank.GroupQuestions && bank.MarryQuestions);
     EXPECT_EQ(bank.CoupleQuestions->size(), 54u);
     EXPECT_EQ(bank.GroupQuestions->size(), 36u);
@@ -46,14 +46,14 @@ TEST_F(QuestionBankTest, PersonalListAtCreationTheOtherThreeOnTheFirstFrame) {
     // Later frames leave the lists as they are: a reader may keep a pointer to one.
     const auto* couple = &*bank.CoupleQuestions;
     const auto* firstRow = couple->data();
-    scene.update();
+    scene.runFrame();
     EXPECT_EQ(&*bank.CoupleQuestions, couple);
     EXPECT_EQ(bank.CoupleQuestions->data(), firstRow);
 }
 
 TEST_F(QuestionBankTest, ListsReferToTheCompiledRowsInOrderWithoutCopies) {
     auto& bank = create();
-    scene.update();
+    scene.runFrame();
     struct Case {
         const char* name;
         const QuestionBank::Questions& list;
