@@ -9,7 +9,7 @@ namespace qa {
 
 void ConsentPanel::onCreated() {
     _instance = this;
-    gameObject().SetActive(Device::current().prefs().getInt("Private") != 1);
+    object().SetActive(Device::current().prefs().getInt("Private") != 1);
 }
 
 void ConsentPanel::onDestroyed() {
@@ -18,7 +18,7 @@ void ConsentPanel::onDestroyed() {
 
 void ConsentPanel::Confirm() {
     MainControl::_instance->OK();
-    gameObject().SetActive(false);
+    object().SetActive(false);
 }
 
 }  // namespace qa

@@ -9,7 +9,7 @@
 namespace qa {
 
 void RoomControl::resolvePlayFields() {
-    auto& screen = gameObject();
+    auto& screen = object();
     for (std::int32_t i = 0; i < cardCount; ++i) {
         CharacterCard[i] = &screen.require(cardName(i));
         CardParts check(*CharacterCard[i]);

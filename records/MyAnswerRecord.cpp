@@ -29,7 +29,7 @@ void MyAnswerRecord::onCreated() { _instance = this; }
 void MyAnswerRecord::onEnabled() { ToggleChange(); }
 
 void MyAnswerRecord::destroyRows() {
-    for (auto* row : items) gameObject().scene().Destroy(*row);
+    for (auto* row : items) object().scene().Destroy(*row);
     items.clear();
 }
 
@@ -49,7 +49,7 @@ void MyAnswerRecord::AloneQuestionInt() {
 // The slot carries the template's place in the list; the row inside it keeps the template's
 // own look and sits at the slot's origin.
 void MyAnswerRecord::addRow(std::size_t position) {
-    auto& scene = gameObject().scene();
+    auto& scene = object().scene();
     auto& slot = scene.createChild(*content, "Item (" + std::to_string(position) + ")");
     slot.setSourceFile(ItemPrefab->sourceFile());
     slot.rect = ItemPrefab->rect;

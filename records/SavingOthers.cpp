@@ -11,7 +11,7 @@
 namespace qa {
 
 void RoomControl::resolveRecordFields() {
-    auto& screen = gameObject();
+    auto& screen = object();
     isSaveOrNot = &screen.require("isSaveOrNot");
     SavedWarning = &screen.require("SavedWarning");
     SaveSuccess = &screen.require("SaveSuccess");

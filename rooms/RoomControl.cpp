@@ -36,7 +36,7 @@ RoomControl::~RoomControl() {
 }
 
 void RoomControl::resolveRoomFields() {
-    auto& screen = gameObject();
+    auto& screen = object();
     roomName = &screen.require("Header/roomName").requireLabel();
     roomSize = &screen.require("Header/roomSize").requireLabel();
     EntryWay = &screen.require("Header/EntryWay").requireLabel();

@@ -32,7 +32,7 @@ public:
     Behaviour(const Behaviour&) = delete;
     Behaviour& operator=(const Behaviour&) = delete;
 
-    SceneObject& gameObject() const { return owner_; }
+    SceneObject& object() const { return owner_; }
 
     virtual void onCreated() {}
     virtual void onEnabled() {}

@@ -77,7 +77,7 @@ void Scene::setEnabled(Behaviour& b, bool enabled) {
 
 void Scene::visibilityChanged(SceneObject& top, bool nowShown) {
     if (!createdAnnounced_) return;
-    forEachBehaviour(top, [&](Behaviour& b) { setEnabled(b, nowShown && b.gameObject().shown()); }, true);
+    forEachBehaviour(top, [&](Behaviour& b) { setEnabled(b, nowShown && b.object().shown()); }, true);
 }
 
 void Scene::announceCreated() {
@@ -88,7 +88,7 @@ void Scene::announceCreated() {
         b->onCreated();
     }
     createdAnnounced_ = true;
-    for (auto* b : fresh) setEnabled(*b, b->gameObject().shown());
+    for (auto* b : fresh) setEnabled(*b, b->object().shown());
 }
 
 void Scene::runFrame() {

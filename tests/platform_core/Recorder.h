@@ -29,7 +29,7 @@ public:
     void onDestroyed() override { note("onDestroyed"); }
 
 private:
-    void note(const char* what) { journal().push_back(gameObject().name() + "." + what); }
+    void note(const char* what) { journal().push_back(object().name() + "." + what); }
 };
 
 }  // namespace qa::test

@@ -24,8 +24,8 @@ public:
     void Add() {
         ++taps;
         Device::current().prefs().setInt("Taps", taps);
-        gameObject().require("Panel").SetActive(true);
-        gameObject().require("Panel/Text").requireLabel().text = "第" + std::to_string(taps) + "次";
+        object().require("Panel").SetActive(true);
+        object().require("Panel/Text").requireLabel().text = "第" + std::to_string(taps) + "次";
     }
     int taps = 0;
 };
