@@ -9,7 +9,7 @@ namespace qa {
 
 void ConsentPanel::onCreated() {
     _instance = this;
-    object().SetActive(Device::current().prefs().getInt("Private") != 1);
+    object().setShown(Device::current().prefs().getInt("Private") != 1);
 }
 
 void ConsentPanel::onDestroyed() {
@@ -18,7 +18,7 @@ void ConsentPanel::onDestroyed() {
 
 void ConsentPanel::Confirm() {
     MainControl::_instance->OK();
-    object().SetActive(false);
+    object().setShown(false);
 }
 
 }  // namespace qa

@@ -12,7 +12,7 @@ void registerLogin(Registry& registry) {
     // The compliance notice's confirm control: the scene closes the notice, then confirms, so a
     // passed check just closes it and a failed one quits.
     registry.operation("Confirm:Notices/antiWarning", [] {
-        Device::current().scene().require("Notices/antiWarning").SetActive(false);
+        Device::current().scene().require("Notices/antiWarning").setShown(false);
         instanceOf<MainControl>("MainControl").AntiIsSuccess();
     });
 }

@@ -89,7 +89,7 @@ Task MainControl::connectRun(bool announceSuccess) {
     }
     if (!failure) {
         isConnection = true;
-        if (announceSuccess) ConnectSuccess->SetActive(true);
+        if (announceSuccess) ConnectSuccess->setShown(true);
     }
     if (last == client)
         eventSubscription_ = last->onEvent([this](std::uint8_t code, const PropertyMap& data, std::int32_t sender) {
@@ -98,7 +98,7 @@ Task MainControl::connectRun(bool announceSuccess) {
 }
 
 Task MainControl::REconnection() {
-    DisconnectionWarning->SetActive(false);
+    DisconnectionWarning->setShown(false);
     auto current = client;
     if (!current) co_return;
     // A failure ends it here, silently: the player is already on the start screen.
@@ -108,20 +108,20 @@ Task MainControl::REconnection() {
 }
 
 void MainControl::WarningShow(const std::string& warningText) {
-    Warning->SetActive(true);
+    Warning->setShown(true);
     WarningText->text = warningText;
 }
 
 void MainControl::EnterRoomCanvasShow() {
     if (isConnection)
-        EnterRoomControl::_instance->EnterRoomCanvas->SetActive(true);
+        EnterRoomControl::_instance->EnterRoomCanvas->setShown(true);
     else
         WarningShow("服务器连接失败，尝试重连");
 }
 
 void MainControl::CreateRoomCanvasShow() {
     if (isConnection)
-        CreatRoomCanvas->SetActive(true);
+        CreatRoomCanvas->setShown(true);
     else
         WarningShow("服务器连接失败，尝试重连");
 }

@@ -78,7 +78,7 @@ Label& noticeText(SceneObject& notice) { return notice.require("Text").requireLa
 
 void MainControl::antiResultHandler(const ComplianceResult& result) {
     log().info("{}", result.code);
-    antiWarning->SetActive(true);
+    antiWarning->setShown(true);
     bool passed = result.code == compliancePassed;
     noticeText(*antiWarning).text = passed ? "防沉迷认证成功" : "防沉迷认证失败，无法进行游戏";
     AntiSuccess = passed ? 0 : 1;
@@ -86,7 +86,7 @@ void MainControl::antiResultHandler(const ComplianceResult& result) {
 
 // The kit's error text is its own; the player sees only the fixed notice.
 void MainControl::antiErrorHandler(const std::string&) {
-    antiWarning->SetActive(true);
+    antiWarning->setShown(true);
     noticeText(*antiWarning).text = "防沉迷失败，请退出重试";
 }
 

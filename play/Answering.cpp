@@ -18,7 +18,7 @@ const std::string& openQuestionKey() { return MainControl::_instance->NowQuestio
 
 void RoomControl::StartAnswer() {
     AnsweringInput->text.clear();
-    if (prefs().has(openQuestionKey())) HasAnswerWarning->SetActive(true);
+    if (prefs().has(openQuestionKey())) HasAnswerWarning->setShown(true);
 }
 
 void RoomControl::UsedAnswer() { AnsweringInput->text = prefs().getString(openQuestionKey()); }
@@ -29,8 +29,8 @@ void RoomControl::FinishAnswer() {
     if (!MainControl::_instance->RoomIsAnswering) return;
     isReady = true;
     MainControl::_instance->ReadyorNot(true, AnsweringInput->text);
-    EdittorAnswerButton->SetActive(true);
-    StartAnswerButton->SetActive(false);
+    EdittorAnswerButton->setShown(true);
+    StartAnswerButton->setShown(false);
     const std::string key = openQuestionKey();
     if (!prefs().has(key)) {
         if (key.starts_with("Pers")) {
@@ -40,7 +40,7 @@ void RoomControl::FinishAnswer() {
         log().info("{}", key.substr(0, 4));
         return;
     }
-    if (AnsweringInput->text != prefs().getString(key)) RecoverWarning->SetActive(true);
+    if (AnsweringInput->text != prefs().getString(key)) RecoverWarning->setShown(true);
 }
 
 void RoomControl::RecoverAnswer() {

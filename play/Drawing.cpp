@@ -63,7 +63,7 @@ void RoomControl::GetQuestion() {
     }
     QuestionText = text + std::string(entry.sourceLine);
     QuestionIndexInSave = questionKey(entry.keyPrefix, static_cast<std::size_t>(c));
-    GetQuestionCanvasShow->SetActive(true);
+    GetQuestionCanvasShow->setShown(true);
     getQuestionConfirm->text = QuestionText;
 }
 
@@ -71,8 +71,8 @@ void RoomControl::TellQuestiontoOther() {
     auto& main = *MainControl::_instance;
     log().info("告诉大家准备好了");
     main.ChangeRoomQuestionCustomproperties(play::questionState(true, QuestionText, QuestionIndexInSave));
-    GetQuestionCanvasShow->SetActive(false);
-    GetQuestionButton->SetActive(false);
+    GetQuestionCanvasShow->setShown(false);
+    GetQuestionButton->setShown(false);
     main.isTimeCount = true;
     main.FiveCountNow = true;
     ++questionsSent;

@@ -18,9 +18,9 @@ void bindWithPanel(Registry& registry, const char* className, const char* opName
                    SceneObject* T::*panel, PanelStep step) {
     registry.operation(std::string(className) + "." + opName, [className, op, panel, step] {
         auto& screen = instanceOf<T>(className);
-        if (step == PanelStep::ShowBefore) (screen.*panel)->SetActive(true);
+        if (step == PanelStep::ShowBefore) (screen.*panel)->setShown(true);
         (screen.*op)();
-        if (step == PanelStep::HideAfter) (screen.*panel)->SetActive(false);
+        if (step == PanelStep::HideAfter) (screen.*panel)->setShown(false);
     });
 }
 

@@ -80,7 +80,7 @@ void MainControl::ChangeCard() {
 void MainControl::ChangeCardName() {
     auto& screen = play::roomControl();
     for (std::int32_t i = 0; i < shownPlayers(play::currentRoom()); ++i) {
-        screen.WhichNameButton[i]->SetActive(true);
+        screen.WhichNameButton[i]->setShown(true);
         screen.WhichName[i]->text = getPlayerName(i);
     }
 }
@@ -131,8 +131,8 @@ Task RoomControl::DownSprite(std::int32_t number, std::string url) {
 }
 
 void RoomControl::ShowCharacterCard(std::int32_t number) {
-    for (auto* card : CharacterCard) card->SetActive(false);
-    for (std::int32_t i = 0; i < std::min(number, cardCount); ++i) CharacterCard[i]->SetActive(true);
+    for (auto* card : CharacterCard) card->setShown(false);
+    for (std::int32_t i = 0; i < std::min(number, cardCount); ++i) CharacterCard[i]->setShown(true);
 }
 
 void RoomControl::PlayerReady(std::int32_t number, bool isready) {
@@ -163,7 +163,7 @@ void RoomControl::getPlayerActiveOrNot(std::int32_t ActorId, bool isactive) {
 }
 
 void RoomControl::ShowBigCard(SceneObject& littleCard) {
-    BigCard->SetActive(true);
+    BigCard->setShown(true);
     CardParts from(littleCard);
     BigCardParts to(*BigCard);
     to.PeopleName.text = from.PeopleName.text;

@@ -25,7 +25,7 @@ void leaveOnMastersWord(MainControl& main, std::int32_t senderId, const char* lo
     if (!sentByMaster(senderId)) return;
     log().info("{}", logLine);
     main.exitRoom();
-    notice.SetActive(true);
+    notice.setShown(true);
 }
 
 bool ownPlayerIsMaster() {
@@ -40,7 +40,7 @@ void takeQuestionState(MainControl& main, const PropertyMap& eventData) {
 }
 
 void showQuestion(const MainControl& main, RoomControl& room) {
-    room.EdittorAnswerButton->SetActive(false);
+    room.EdittorAnswerButton->setShown(false);
     room.Question->text = main.RoomNowQuestion;
     room.AnswerQuestionText->text = main.RoomNowQuestion;
 }
@@ -56,8 +56,8 @@ void onAllReady(MainControl& main, RoomControl& room, const PropertyMap& eventDa
     room.isReady = false;
     // Answering ends with the reveal; a player who never finished gets no answer button that
     // would publish into the waiting state (nor one on top of the master's draw button).
-    room.StartAnswerButton->SetActive(false);
-    if (ownPlayerIsMaster()) room.GetQuestionButton->SetActive(true);
+    room.StartAnswerButton->setShown(false);
+    if (ownPlayerIsMaster()) room.GetQuestionButton->setShown(true);
     room.allInputOrNot(false);
 }
 
@@ -66,8 +66,8 @@ void onBeginAnswer(MainControl& main, RoomControl& room, const PropertyMap& even
     takeQuestionState(main, eventData);
     showQuestion(main, room);
     room.ShowAnswersQuestion->text = main.RoomNowQuestion;
-    room.StartAnswerButton->SetActive(true);
-    room.GetQuestionButton->SetActive(false);
+    room.StartAnswerButton->setShown(true);
+    room.GetQuestionButton->setShown(false);
     room.allInputOrNot(true);
 }
 
@@ -75,8 +75,8 @@ void onSendTitle(MainControl& main, RoomControl& room, const PropertyMap& eventD
     takeQuestionState(main, eventData);
     showQuestion(main, room);
     room.AnsweringInput->text.clear();
-    room.StartAnswerButton->SetActive(main.RoomIsAnswering);
-    if (main.RoomIsAnswering) room.GetQuestionButton->SetActive(false);
+    room.StartAnswerButton->setShown(main.RoomIsAnswering);
+    if (main.RoomIsAnswering) room.GetQuestionButton->setShown(false);
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ void MainControl::StartQuestionCycleAnew() {
     for (auto* panel : {room.GetQuestionCanvasShow, room.AnswerNowCanvas, room.HasAnswerWarning, room.RecoverWarning,
                         room.OpeningWarning, room.TimeIsUpWarning, room.ShowAnswerCanvas, room.isSaveOrNot,
                         room.SavedWarning, room.SaveSuccess, room.StartAnswerButton})
-        panel->SetActive(false);
+        panel->setShown(false);
 }
 
 void MainControl::OnEvent(std::uint8_t eventId, const PropertyMap& eventData, std::int32_t senderId) {

@@ -23,23 +23,23 @@ constexpr Color otherName{255, 255, 255, 255};
 void RoomControl::Opening() {
     log().info("正在打开");
     open->play();
-    OpeningWarning->SetActive(true);
+    OpeningWarning->setShown(true);
     Invoke("AnswerShow", 1.5);
 }
 
 void RoomControl::AnswerShow() {
     log().info("打开");
-    OpeningWarning->SetActive(false);
-    TimeIsUpWarning->SetActive(false);
-    AnswerNowCanvas->SetActive(false);
+    OpeningWarning->setShown(false);
+    TimeIsUpWarning->setShown(false);
+    AnswerNowCanvas->setShown(false);
     // The answering panel's own questions go with it: a replacement confirmed after the reveal
     // would store the text under whatever question is open by then, and count nothing.
-    RecoverWarning->SetActive(false);
-    HasAnswerWarning->SetActive(false);
+    RecoverWarning->setShown(false);
+    HasAnswerWarning->setShown(false);
     ChangeAnswers(0);
-    for (auto* button : WhichNameButton) button->SetActive(false);
+    for (auto* button : WhichNameButton) button->setShown(false);
     MainControl::_instance->ChangeCardName();
-    ShowAnswerCanvas->SetActive(true);
+    ShowAnswerCanvas->setShown(true);
     isAnswerSave.assign(WhichName.size(), false);
 }
 

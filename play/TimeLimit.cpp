@@ -37,7 +37,7 @@ std::optional<RoomControl::SentQuestion> stillOpenAfterCheck(RoomControl& room,
 void RoomControl::nowShowTimesUp() {
     auto question = stillOpenAfterCheck(*this, timesUpFor);
     if (!question) return;
-    TimeIsUpWarning->SetActive(true);
+    TimeIsUpWarning->setShown(true);
     warning->play();
     showNowFor.push_back(std::move(*question));
     Invoke("showNow", 20);

@@ -34,7 +34,7 @@ PersonalInformation::~PersonalInformation() {
 void PersonalInformation::onCreated() { _instance = this; }
 
 void PersonalInformation::ChangePersonalInformation() {
-    ChangePersonalInformationCanvas->SetActive(true);
+    ChangePersonalInformationCanvas->setShown(true);
     PersonalInformationInitialization();
     if (name != unnamed) NameInputField->text = name;
     ArrowHide();
@@ -55,8 +55,8 @@ void PersonalInformation::PersonalInformationInitialization() {
 }
 
 void PersonalInformation::ArrowHide() {
-    RightArrow->SetActive(profilePhoto != lastAvatar);
-    LeftArrow->SetActive(profilePhoto != 0);
+    RightArrow->setShown(profilePhoto != lastAvatar);
+    LeftArrow->setShown(profilePhoto != 0);
 }
 
 void PersonalInformation::ArrowButtonDown(std::int32_t rightOrLeft) {
@@ -73,12 +73,12 @@ void PersonalInformation::SexToggleButtonDown(std::int32_t togglesex) { sex = to
 
 void PersonalInformation::Post() {
     if (NameInputField->text.empty()) {
-        TipCanvas->SetActive(true);
+        TipCanvas->setShown(true);
         TipText->text = "昵称不能为空";
         return;
     }
     if (SignInputField->text.empty()) {
-        TipCanvas->SetActive(true);
+        TipCanvas->setShown(true);
         TipText->text = "个性签名不能为空";
         return;
     }
@@ -87,7 +87,7 @@ void PersonalInformation::Post() {
     prefs.setInt("SavedProfilePhoto", profilePhoto);
     prefs.setInt("SavedSex", sex);
     prefs.setString("SavedSignature", SignInputField->text);
-    ChangePersonalInformationCanvas->SetActive(false);
+    ChangePersonalInformationCanvas->setShown(false);
     MainControl::_instance->PersonalInformationInitialization();
 }
 

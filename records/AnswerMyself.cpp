@@ -22,12 +22,12 @@ AnswerMyself::~AnswerMyself() {
 }
 
 void AnswerMyself::notice(std::string_view text) {
-    Warning->SetActive(true);
+    Warning->setShown(true);
     warningText_->text = text;
 }
 
 void AnswerMyself::AnswerMyselfButtonDown() {
-    AnswerMyselfCanvas->SetActive(true);
+    AnswerMyselfCanvas->setShown(true);
     AnswerInputfield->text.clear();
     QuestionText->text.clear();
     BanksIsOn[0]->set(true);

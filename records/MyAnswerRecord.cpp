@@ -55,7 +55,7 @@ void MyAnswerRecord::addRow(std::size_t position) {
     slot.rect = ItemPrefab->rect;
     auto& row = scene.Instantiate(*ItemPrefab, slot);
     row.rect.x = row.rect.y = 0;
-    row.SetActive(true);
+    row.setShown(true);
     auto item = std::make_unique<MyAnswerItem>(row);
     item->whichQuestionBank = personalKeyPrefix;
     item->Index = static_cast<std::int32_t>(position);
@@ -72,7 +72,7 @@ void MyAnswerRecord::MainItemButtonDown(const std::string& whichQuestionBank, st
         auto question = (*PersonalQuestions)[static_cast<std::size_t>(index)];
         AnswerText->text = std::string(question) + "\n\n" + Device::current().prefs().getString(key);
     }
-    Answer->SetActive(true);
+    Answer->setShown(true);
 }
 
 void MyAnswerItem::ItemButtonDown() {

@@ -47,11 +47,11 @@ void RecordOtherAnswerControl::ShowNowPage(int page) {
     int first = rowsPerPage * (page - 1);
     nowPage = page;
     pageText->text = std::to_string(page);
-    arrow[0]->SetActive(page >= 2);
-    arrow[1]->SetActive(count > rowsPerPage * page);
+    arrow[0]->setShown(page >= 2);
+    arrow[1]->setShown(count > rowsPerPage * page);
     int rows = count >= rowsPerPage * page ? rowsPerPage : count - first;
     for (int r = 0; r < rowsPerPage; ++r) {
-        ItemList[r]->SetActive(r < rows);
+        ItemList[r]->setShown(r < rows);
         if (r < rows) ShowItemMessiage(r, first + r);
     }
 }
@@ -85,7 +85,7 @@ void RecordOtherAnswerControl::DeleteOrNot(int i) {
     int e = entryOfRow(i);
     if (e < 0) return;
     nowDeteling = e;
-    DeteleWarning->SetActive(true);
+    DeteleWarning->setShown(true);
 }
 
 void RecordOtherAnswerControl::DeleteConfirm() {

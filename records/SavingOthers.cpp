@@ -28,9 +28,9 @@ bool slotSaved(const std::vector<bool>& saved, std::int32_t slot) {
 
 void RoomControl::ifCanSave() {
     if (slotSaved(isAnswerSave, NowShowAnswerIndex))
-        SavedWarning->SetActive(true);
+        SavedWarning->setShown(true);
     else
-        isSaveOrNot->SetActive(true);
+        isSaveOrNot->setShown(true);
 }
 
 void RoomControl::SaveOthersAnser() {
@@ -47,7 +47,7 @@ void RoomControl::SaveOthersAnser() {
     answer.answer = ShowAnswer->text;
     SaveAnswer(answer);
     prefs.setInt(answerCountKey, n + 1);
-    SaveSuccess->SetActive(true);
+    SaveSuccess->setShown(true);
     if (NowShowAnswerIndex < static_cast<std::int32_t>(isAnswerSave.size())) isAnswerSave[NowShowAnswerIndex] = true;
 }
 

@@ -57,7 +57,7 @@ void CreatRoom::ConfirmButtonDown() {
 }
 
 void CreatRoom::WarningShow(const std::string& warningText) {
-    WarningCanvas->SetActive(true);
+    WarningCanvas->setShown(true);
     WarningText->text = warningText;
 }
 

@@ -65,7 +65,7 @@ void EnterRoomControl::RandomEntry() {
 }
 
 void EnterRoomControl::WarningShow(const std::string& warningtip) {
-    Warning->SetActive(true);
+    Warning->setShown(true);
     WarningText->text = warningtip;
 }
 

@@ -16,8 +16,8 @@ constexpr const char* entryClosed = "关闭房间";
 
 // Of the marriage and party banks only the one that fits the room type is offered.
 void showFittingBanks(const std::array<Toggle*, 4>& banks, bool coupleRoom) {
-    banks[2]->owner->SetActive(coupleRoom);
-    banks[3]->owner->SetActive(!coupleRoom);
+    banks[2]->owner->setShown(coupleRoom);
+    banks[3]->owner->setShown(!coupleRoom);
 }
 }  // namespace
 
@@ -89,22 +89,22 @@ void RoomControl::ShowRoomPropert(const PropertyMap& roomPropert) {
     TimeLimit->setSilently(roomPropert.getBool(room::TimeLimit));
     RoomMasterName = roomPropert.getString(room::MasterName);
     const bool master = roomPropert.getString(room::Master) == main.randId;
-    for (auto* control : {EditorButton, KickButton, MasterExitButton, GetQuestionButton}) control->SetActive(master);
+    for (auto* control : {EditorButton, KickButton, MasterExitButton, GetQuestionButton}) control->setShown(master);
     Question->text = main.RoomNowQuestion;
     AnswerQuestionText->text = main.RoomNowQuestion;
     if (main.RoomIsAnswering) {
-        StartAnswerButton->SetActive(true);
-        GetQuestionButton->SetActive(false);
+        StartAnswerButton->setShown(true);
+        GetQuestionButton->setShown(false);
     }
 }
 
 void RoomControl::IsCanEditor() {
     if (MainControl::_instance->RoomIsAnswering) {
-        YouCanEditorRoom->SetActive(true);
+        YouCanEditorRoom->setShown(true);
         return;
     }
     EditorButtonDown();
-    RoomEditorCanvas->SetActive(true);
+    RoomEditorCanvas->setShown(true);
 }
 
 void RoomControl::EditorButtonDown() {
@@ -126,7 +126,7 @@ void RoomControl::ChangeRoomProps() {
     const bool anyBank =
         EditorQuestionBanks[0]->isOn() || EditorQuestionBanks[1]->isOn() || EditorQuestionBanks[couple ? 2 : 3]->isOn();
     if (!anyBank) {
-        Warning->SetActive(true);
+        Warning->setShown(true);
         return;
     }
     PropertyMap changes;
@@ -139,20 +139,20 @@ void RoomControl::ChangeRoomProps() {
     changes.set(room::EntryWay, random);
     changes.set(room::Open, stayOpen);
     main.ChangeRoomPropert(std::move(changes));
-    EditorCanvas->SetActive(false);
+    EditorCanvas->setShown(false);
 }
 
 void RoomControl::KickConfirmDown() { MainControl::_instance->KickPlayer(whichBigCard); }
 
-void RoomControl::KickRoomMaster() { KickRoomMasterWarning->SetActive(true); }
+void RoomControl::KickRoomMaster() { KickRoomMasterWarning->setShown(true); }
 
-void RoomControl::ExitWarningShow() { ExitWarning->SetActive(true); }
+void RoomControl::ExitWarningShow() { ExitWarning->setShown(true); }
 
-void RoomControl::MasterExitWarningShow() { MasterExitWarning->SetActive(true); }
+void RoomControl::MasterExitWarningShow() { MasterExitWarning->setShown(true); }
 
 void RoomControl::ExitRoomInit() {
-    MasterExitWarning->SetActive(false);
-    ExitWarning->SetActive(false);
+    MasterExitWarning->setShown(false);
+    ExitWarning->setShown(false);
 }
 
 }  // namespace qa

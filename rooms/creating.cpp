@@ -73,8 +73,8 @@ Task MainControl::CreateRoom() {
         co_return;
     }
     StartQuestionCycleAnew();
-    RoomCanvas->SetActive(true);
-    CreatRoomCanvas->SetActive(false);
+    RoomCanvas->setShown(true);
+    CreatRoomCanvas->setShown(false);
 }
 
 Task MainControl::EntryRoomByName(std::string Roomname) {
@@ -86,9 +86,9 @@ Task MainControl::EntryRoomByName(std::string Roomname) {
     }
     const Room* joined = current->currentRoom();
     if (joined && joined->properties.getBool(room::Open)) {
-        dialog.EnterRoomCanvas->SetActive(false);
+        dialog.EnterRoomCanvas->setShown(false);
         StartQuestionCycleAnew();
-        RoomCanvas->SetActive(true);
+        RoomCanvas->setShown(true);
         co_return;
     }
     // Its master has closed the room: out again, before the room screen or our properties show.
@@ -103,9 +103,9 @@ Task MainControl::EntryRoomByProop(PropertyMap Matchprop) {
         dialog.WarningShow(joinRandomNotice(*failure));
         co_return;
     }
-    dialog.EnterRoomCanvas->SetActive(false);
+    dialog.EnterRoomCanvas->setShown(false);
     StartQuestionCycleAnew();
-    RoomCanvas->SetActive(true);
+    RoomCanvas->setShown(true);
 }
 
 }  // namespace qa

@@ -58,8 +58,8 @@ void MainControl::onPlayerLeft(const RoomPlayer&) {
 
 void MainControl::onRemoved(int, const std::string&) {
     log().info("kick5");
-    RoomCanvas->SetActive(false);
-    KickWarning->SetActive(true);
+    RoomCanvas->setShown(false);
+    KickWarning->setShown(true);
 }
 
 void MainControl::onPlayerPropertiesChanged(const RoomPlayer&, const PropertyMap&) {
@@ -83,9 +83,9 @@ void MainControl::onRoomPropertiesChanged(const PropertyMap&) {
 void MainControl::onConnectionLost(const std::string&) {
     log().info("房间断线");
     if (iscloseroom) return;
-    RoomCanvas->SetActive(false);
+    RoomCanvas->setShown(false);
     FrushQuestion();
-    DisconnectionWarning->SetActive(true);
+    DisconnectionWarning->setShown(true);
 }
 
 void MainControl::onPlayerActivityChanged(const RoomPlayer& player) {
@@ -98,7 +98,7 @@ void MainControl::ExitRoom() { RoomControl::_instance->ExitWarningShow(); }
 
 Task MainControl::exitRoom() {
     RoomControl::_instance->ExitRoomInit();
-    RoomCanvas->SetActive(false);
+    RoomCanvas->setShown(false);
     FrushQuestion();
     auto current = client;
     co_await logged(current->leaveRoom());
@@ -134,20 +134,20 @@ Task MainControl::KickPlayer(std::int32_t whichplayer) {
     std::vector<std::int32_t> kicked(1, actorId);  // a braced temporary in co_await trips GCC 12
     if (!co_await logged(current->sendEvent(protocol::KickEvent, filler(), std::move(kicked))))
         log().info("发送踢人事件");
-    RoomControl::_instance->KickWarning->SetActive(false);
-    RoomControl::_instance->BigCard->SetActive(false);
+    RoomControl::_instance->KickWarning->setShown(false);
+    RoomControl::_instance->BigCard->setShown(false);
 }
 
 Task MainControl::GobackRoom() {
     auto current = client;
     if (auto failure = co_await attempt(current->reconnectAndRejoin())) {
         WarningShow("回房间失败，正连接服务器，请点击确定");
-        DisconnectionWarning->SetActive(false);
+        DisconnectionWarning->setShown(false);
         logServiceError(*failure);
         co_return;
     }
-    RoomCanvas->SetActive(true);
-    DisconnectionWarning->SetActive(false);
+    RoomCanvas->setShown(true);
+    DisconnectionWarning->setShown(false);
 }
 
 }  // namespace qa

@@ -22,23 +22,23 @@ TeachControl::~TeachControl() {
 
 void TeachControl::onFirstFrame() {
     Page = 0;
-    Arrow[1]->SetActive(false);
+    Arrow[1]->setShown(false);
 }
 
 void TeachControl::ChangePage(bool Isadd) {
     // The arrows are hidden at the ends; a turn past an end from anywhere else changes nothing.
     int next = Page + (Isadd ? 1 : -1);
     if (next < 0 || next > lastPage) return;
-    for (auto* page : Pages) page->SetActive(false);
+    for (auto* page : Pages) page->setShown(false);
     Page = next;
-    Pages[static_cast<std::size_t>(Page)]->SetActive(true);
+    Pages[static_cast<std::size_t>(Page)]->setShown(true);
     if (Page == 0) {
-        Arrow[1]->SetActive(false);
+        Arrow[1]->setShown(false);
     } else if (Page == lastPage) {
-        Arrow[0]->SetActive(false);
+        Arrow[0]->setShown(false);
     } else {
-        Arrow[0]->SetActive(true);
-        Arrow[1]->SetActive(true);
+        Arrow[0]->setShown(true);
+        Arrow[1]->setShown(true);
     }
 }
 

@@ -25,7 +25,7 @@ const char* const answers[] = {"去山顶看日出，然后在山脚下吃一碗
 
 // Six players seated and a question revealed, set up the way the round leaves the screen.
 void openReveal(qa::Scene& scene) {
-    scene.require("RoomCanvas").SetActive(true);
+    scene.require("RoomCanvas").setShown(true);
     auto& room = *qa::RoomControl::_instance;
     for (int i = 0; i < 6; ++i)
         room.ChangeCharacterPoor(i, names[i], i % 3, i + 1, std::string(names[i]) + "的签名：周末爱爬山，也爱火锅", 12 * i,
@@ -33,11 +33,11 @@ void openReveal(qa::Scene& scene) {
     room.ShowCharacterCard(6);
     std::string question = "如果明天放假一天，你最想和谁一起做什么？\n\n来自多人题库";
     scene.require("RoomCanvas/Question").requireLabel().text = question;
-    scene.require("RoomCanvas/ShowAnswerCanvas").SetActive(true);
+    scene.require("RoomCanvas/ShowAnswerCanvas").setShown(true);
     scene.require("RoomCanvas/ShowAnswerCanvas/ShowAnswersQuestion").requireLabel().text = question;
     for (int i = 0; i < 6; ++i) {
         auto button = "RoomCanvas/ShowAnswerCanvas/Names/NameButton" + std::to_string(i);
-        scene.require(button).SetActive(true);
+        scene.require(button).setShown(true);
         scene.require(button + "/WhichName").requireLabel().text = names[i];
     }
 }
@@ -59,7 +59,7 @@ Figures measure(bool software, const std::filesystem::path& data) {
     auto& shown = device.scene().require("RoomCanvas/ShowAnswerCanvas/ShowAnswer").requireLabel();
     auto& notice = device.scene().require("Notices/Warning");
     Figures f = qa::bench::timeFrames(window, [&](int i) {
-        notice.SetActive(false);  // the failed connection's notice is not part of this screen
+        notice.setShown(false);  // the failed connection's notice is not part of this screen
         if (i % 30 == 0) shown.text = std::string(names[(i / 30) % 6]) + " : " + answers[(i / 30) % 6];
         window.interaction().pointerMove(qa::frontend::Point{static_cast<float>(80 + i % 300), static_cast<float>(260 + i % 420)});
     });

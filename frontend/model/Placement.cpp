@@ -4,7 +4,7 @@
 
 namespace qa::frontend {
 namespace {
-bool visibleChild(const SceneObject& o) { return o.activeSelf() && !o.destroyed(); }
+bool visibleChild(const SceneObject& o) { return o.shownSelf() && !o.destroyed(); }
 }  // namespace
 
 void Placement::rebuild(SceneObject& root) {
@@ -39,7 +39,7 @@ float Placement::placeChildren(SceneObject& parent, const Placed& at) {
     return 0;
 }
 
-// The layout puts its active children one under the other; a child keeps its own x (inside
+// The layout puts its shown children one under the other; a child keeps its own x (inside
 // the padding), height, and width unless it gives none, when it spans the layout.
 float Placement::stackChildren(SceneObject& parent, const Placed& at) {
     auto& layout = *parent.layout;

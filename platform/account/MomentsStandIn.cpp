@@ -29,7 +29,7 @@ void StandInMomentsPanel::open(PanelOrientation orientation) {
     }
     auto* panel = scene_.root().child(panelName);
     if (panel && panel->destroyed()) panel = nullptr;
-    (panel ? *panel : build(orientation)).SetActive(true);
+    (panel ? *panel : build(orientation)).setShown(true);
 }
 
 // A full-screen shade with a card in the middle; in portrait the card is a narrow column.
@@ -49,7 +49,7 @@ SceneObject& StandInMomentsPanel::build(PanelOrientation orientation) {
     close.rect = Rect{w / 2 - 110, card.rect.h - 110, 220, 72};
     close.image = Image{nullptr, coral, 36};
     close.button.emplace();
-    close.button->binding.action = [&panel] { panel.SetActive(false); };
+    close.button->binding.action = [&panel] { panel.setShown(false); };
     addLabel(scene_, close, "Text", Rect{0, 0, 220, 72}, "关闭", 32, white, true);
     return panel;
 }

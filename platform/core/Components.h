@@ -108,7 +108,7 @@ struct Sound {
     void play();
 };
 
-// Lays the active children out top to bottom; with `scroll`, the front end lets the player
+// Lays the shown children out top to bottom; with `scroll`, the front end lets the player
 // drag the content.
 struct VerticalLayout {
     float spacing = 0;

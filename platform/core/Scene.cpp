@@ -42,7 +42,7 @@ SceneObject& Scene::Instantiate(const SceneObject& original, SceneObject& parent
         throw SceneError(original.sourceFile() + ": template \"" + original.path() + "\" carries behaviours");
     auto& copy = createChild(parent, original.name());
     copyComponents(original, copy);
-    copy.active_ = original.active_;
+    copy.shownSelf_ = original.shownSelf_;
     for (auto& c : original.children())
         if (!c->destroyed()) Instantiate(*c, copy);
     return copy;
@@ -56,13 +56,13 @@ void Scene::Destroy(SceneObject& object) {
     toDestroy_.push_back(&object);
 }
 
-void Scene::forEachBehaviour(SceneObject& top, const std::function<void(Behaviour&)>& visit, bool activeOnly) {
+void Scene::forEachBehaviour(SceneObject& top, const std::function<void(Behaviour&)>& visit, bool shownOnly) {
     // Index loops: a callback may add children (instantiate), which must not break the walk.
     for (std::size_t i = 0; i < top.behaviours_.size(); ++i) visit(*top.behaviours_[i]);
     for (std::size_t i = 0; i < top.children_.size(); ++i) {
         auto& c = *top.children_[i];
-        if (activeOnly && (!c.active_ || c.destroyed_)) continue;
-        forEachBehaviour(c, visit, activeOnly);
+        if (shownOnly && (!c.shownSelf_ || c.destroyed_)) continue;
+        forEachBehaviour(c, visit, shownOnly);
     }
 }
 

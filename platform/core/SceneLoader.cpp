@@ -140,7 +140,7 @@ private:
 
         auto& o = scene_.createChild(parent, name);
         o.setSourceFile(file_);
-        o.SetActive(get<bool>(node, "active", where, true));
+        o.setShown(get<bool>(node, "active", where, true));
         components(node, o, where);
         for (auto& b : get<std::vector<std::string>>(node, "behaviours", where, {})) {
             auto* make = registry_.factory(b);

@@ -18,14 +18,14 @@ std::string SceneObject::path() const {
 
 bool SceneObject::shown() const {
     for (auto* o = this; o; o = o->parent_)
-        if (!o->active_ || o->destroyed_) return false;
+        if (!o->shownSelf_ || o->destroyed_) return false;
     return true;
 }
 
-void SceneObject::SetActive(bool active) {
-    if (active == active_) return;
+void SceneObject::setShown(bool show) {
+    if (show == shownSelf_) return;
     bool wasShown = shown();
-    active_ = active;
+    shownSelf_ = show;
     if (shown() != wasShown) scene_.visibilityChanged(*this, !wasShown);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The scene tree. The tree owns its objects (`unique_ptr` children); controllers keep plain
-// pointers, resolved once by path when they are created. An object is shown only when it and
-// every parent are active; showing or hiding an object enables or disables the behaviours of
-// the part of the subtree whose visibility changes, at once, so a screen's controller is ready
-// the moment its screen is shown. Destruction is deferred to the end of the frame so that callbacks walking the
-// tree never see an object vanish under them. Main thread only.
+// pointers, resolved once by path when they are created. An object is shown only when its own
+// flag (`shownSelf`) and that of every parent are set; showing or hiding an object enables or
+// disables the behaviours of the part of the subtree whose visibility changes, at once, so a
+// screen's controller is ready the moment its screen is shown. Destruction is deferred to the
+// end of the frame so that callbacks walking the tree never see an object vanish under them.
+// Main thread only.
 
 #include "platform/core/Components.h"
 
@@ -41,9 +42,10 @@ public:
     const std::string& sourceFile() const { return sourceFile_; }
     void setSourceFile(std::string file) { sourceFile_ = std::move(file); }
 
-    bool activeSelf() const { return active_; }
-    bool shown() const;  // active itself and every parent
-    void SetActive(bool active);
+    // The object's own flag, and whether it is visible: its own flag and every parent's set.
+    bool shownSelf() const { return shownSelf_; }
+    bool shown() const;
+    void setShown(bool show);
     bool destroyed() const { return destroyed_; }
 
     // A direct child by name, or a descendant by a '/'-separated path of names.
@@ -91,7 +93,7 @@ private:
     std::string name_;
     SceneObject* parent_;
     std::string sourceFile_;
-    bool active_ = true;
+    bool shownSelf_ = true;
     bool destroyed_ = false;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Behaviour>> behaviours_;

@@ -153,12 +153,12 @@ TEST(Interaction, FocusAndPressEndWhenTheirObjectIsHidden) {
     Interaction ui(f.scene);
     tap(ui, {700, 25});
     ui.pointerDown({50, 25});
-    f.at("Menu").SetActive(false);
+    f.at("Menu").setShown(false);
     ui.afterFrame();
     EXPECT_EQ(ui.focused(), nullptr);
     EXPECT_EQ(ui.pressed(), nullptr);
     ui.pointerUp({50, 25});
-    f.at("Menu").SetActive(true);
+    f.at("Menu").setShown(true);
     ui.afterFrame();
     ui.textInput("x");
     EXPECT_EQ(f.at("Menu/Name").input->text, "");

@@ -36,12 +36,12 @@ TEST_F(Lifecycle, ShowingAParentEnablesAndStartsTheChildOnce) {
     scene.runFrame();
     take();
     auto& hidden = scene.require("Root/Hidden");
-    hidden.SetActive(true);
+    hidden.setShown(true);
     EXPECT_EQ(take(), (std::vector<std::string>{"B.onEnabled"}));
     scene.runFrame();
     EXPECT_EQ(take(), (std::vector<std::string>{"B.onFirstFrame", "A.onFrame", "B.onFrame"}));
-    hidden.SetActive(false);
-    hidden.SetActive(true);
+    hidden.setShown(false);
+    hidden.setShown(true);
     scene.runFrame();
     EXPECT_EQ(take(), (std::vector<std::string>{"B.onDisabled", "B.onEnabled", "A.onFrame", "B.onFrame"}));
 }
@@ -49,8 +49,8 @@ TEST_F(Lifecycle, ShowingAParentEnablesAndStartsTheChildOnce) {
 TEST_F(Lifecycle, HidingAnInactiveChildsParentDoesNotTouchIt) {
     scene.announceCreated();
     auto& b = scene.require("Root/Hidden/B");
-    b.SetActive(false);
-    scene.require("Root/Hidden").SetActive(true);
+    b.setShown(false);
+    scene.require("Root/Hidden").setShown(true);
     EXPECT_FALSE(b.shown());
     EXPECT_TRUE(take().size() == 3);  // only the wake-up lines
 }
@@ -84,7 +84,7 @@ TEST_F(Lifecycle, InstantiateCopiesATemplateUnderAContainer) {
     ]})");
     auto& list = scene.require("List");
     auto& copy = scene.Instantiate(scene.require("List/Row"), list);
-    copy.SetActive(true);
+    copy.setShown(true);
     copy.requireLabel().text = "copy";
     EXPECT_EQ(scene.require("List/Row").requireLabel().text, "template");
     EXPECT_TRUE(copy.find("Text") != nullptr);

@@ -24,7 +24,7 @@ public:
     void Add() {
         ++taps;
         Device::current().prefs().setInt("Taps", taps);
-        object().require("Panel").SetActive(true);
+        object().require("Panel").setShown(true);
         object().require("Panel/Text").requireLabel().text = "第" + std::to_string(taps) + "次";
     }
     int taps = 0;
