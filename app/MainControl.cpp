@@ -30,9 +30,9 @@ MainControl::MainControl(SceneObject& owner) : Behaviour(owner) {
     Private = &scene.require("PrivateCanvas");
     antiWarning = &scene.require("Notices/antiWarning");
     // The delayed calls other parts schedule on the controller by name.
-    invokable("ChangeCard", [this] { ChangeCard(); });
-    invokable("closeOpen", [this] { closeOpen(); });
-    invokable("FiveCount", [this] { FiveCount(); });
+    allowCallLater("ChangeCard", [this] { ChangeCard(); });
+    allowCallLater("closeOpen", [this] { closeOpen(); });
+    allowCallLater("FiveCount", [this] { FiveCount(); });
 }
 
 MainControl::~MainControl() {

@@ -124,7 +124,7 @@ public:
     void ExitRoom();                           // rooms/
     Task exitRoom();                           // rooms/
     Task MasterExitRoom();                     // rooms/
-    void closeOpen();                          // rooms/: invoked by name 10 s after a close
+    void closeOpen();                          // rooms/: called later by name 10 s after a close
     Task GobackRoom();                         // rooms/
 
     // ---- Room properties: rooms/ ----
@@ -143,7 +143,7 @@ public:
     Task Addnumber();                          // play/
     Task Changenumber(std::int32_t number);    // play/
     void StartCountOrEnd(bool isStart);        // play/
-    void FiveCount();                          // play/: invoked by name 5 s after a check
+    void FiveCount();                          // play/: called later by name 5 s after a check
     void onFrame() override;                    // play/: the periodic readiness check
     // play/ (ours): a room entered anew starts in Waiting on this device, so what the last
     // room left behind cannot hide the new master's draw button or publish a stale answer.
@@ -153,7 +153,7 @@ public:
 
     // ---- Player cards: play/ ----
     Task SetCharacter();                       // play/
-    void ChangeCard();                         // play/: also invoked by name 1, 2, 3 s after a join
+    void ChangeCard();                         // play/: also called later by name 1, 2, 3 s after a join
     void ChangeCardName();                     // play/
     std::int32_t getPlayerCount() const;       // play/
     std::string getPlayerName(std::int32_t playerIndex) const;  // play/

@@ -79,7 +79,7 @@ void RoomControl::TellQuestiontoOther() {
     if (!main.isTimeLimit) return;
     const Room* room = play::currentRoom();
     timesUpFor.push_back({questionsSent, room ? room->name : std::string()});
-    Invoke("nowShowTimesUp", 20);
+    callLater("nowShowTimesUp", 20);
 }
 
 }  // namespace qa

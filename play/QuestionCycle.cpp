@@ -92,7 +92,7 @@ void MainControl::onFrame() {
     if (!isTimeCount || !FiveCountNow) return;
     isAllReady();
     FiveCountNow = false;
-    Invoke("FiveCount", 5);
+    callLater("FiveCount", 5);
 }
 
 }  // namespace qa

@@ -24,7 +24,7 @@ void RoomControl::Opening() {
     log().info("正在打开");
     open->play();
     OpeningWarning->setShown(true);
-    Invoke("AnswerShow", 1.5);
+    callLater("AnswerShow", 1.5);
 }
 
 void RoomControl::AnswerShow() {

@@ -40,7 +40,7 @@ void RoomControl::nowShowTimesUp() {
     TimeIsUpWarning->setShown(true);
     warning->play();
     showNowFor.push_back(std::move(*question));
-    Invoke("showNow", 20);
+    callLater("showNow", 20);
     MainControl::_instance->SaveNowAnswer();
 }
 

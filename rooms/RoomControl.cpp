@@ -26,9 +26,9 @@ RoomControl::RoomControl(SceneObject& owner) : Behaviour(owner) {
     resolvePlayFields();
     resolveRecordFields();
     // The question cycle's steps that run by name after a delay.
-    invokable("nowShowTimesUp", [this] { nowShowTimesUp(); });
-    invokable("showNow", [this] { showNow(); });
-    invokable("AnswerShow", [this] { AnswerShow(); });
+    allowCallLater("nowShowTimesUp", [this] { nowShowTimesUp(); });
+    allowCallLater("showNow", [this] { showNow(); });
+    allowCallLater("AnswerShow", [this] { AnswerShow(); });
 }
 
 RoomControl::~RoomControl() {

@@ -119,8 +119,8 @@ public:
     void ExitRoomInit();                                // rooms/
 
     // ---- Question-cycle steps: play/ ----
-    void nowShowTimesUp();                     // play/: invoked by name 20 s after sending
-    void showNow();                            // play/: invoked by name 20 s after the time-up step
+    void nowShowTimesUp();                     // play/: called later by name 20 s after sending
+    void showNow();                            // play/: called later by name 20 s after the time-up step
     void IfNoReadySaveNow();                   // play/
 
     // ---- Player cards: play/ ----
@@ -143,7 +143,7 @@ public:
     void RecoverAnswer();                      // play/
     void EditorAnswer();                       // play/
     void Opening();                            // play/
-    void AnswerShow();                         // play/: invoked by name 1.5 s after Opening
+    void AnswerShow();                         // play/: called later by name 1.5 s after Opening
     void ChangeAnswers(std::int32_t peopleIndex);  // play/
 
     // ---- Saving others' answers: records/ ----

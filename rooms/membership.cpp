@@ -42,9 +42,9 @@ void MainControl::onPlayerJoined(const RoomPlayer& player) {
     if (room && room->ownPlayerIsMaster()) SendTitle(player.actorId);
     RoomControl::_instance->ShowCharacterCard(playerCount(*client));
     // The newcomer publishes his properties after the join; the later refreshes pick them up.
-    Invoke("ChangeCard", 1);
-    Invoke("ChangeCard", 2);
-    Invoke("ChangeCard", 3);
+    callLater("ChangeCard", 1);
+    callLater("ChangeCard", 2);
+    callLater("ChangeCard", 3);
     ChangeCard();
     log().info("number{}", playerCount(*client));
 }
@@ -109,7 +109,7 @@ Task MainControl::MasterExitRoom() {
     // On a failure nobody leaves; the master may try again.
     if (co_await logged(current->sendEvent(protocol::CloseRoomEvent, filler(), ReceiverGroup::All))) co_return;
     iscloseroom = true;
-    Invoke("closeOpen", 10);
+    callLater("closeOpen", 10);
 }
 
 void MainControl::closeOpen() { iscloseroom = false; }

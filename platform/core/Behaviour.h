@@ -7,10 +7,11 @@
 // when the app quits; onDestroyed when the object goes away. Every onCreated of a scene runs
 // before any onFirstFrame.
 //
-// `Invoke(name, seconds)` schedules a registered operation on the device clock, like the
-// engine's delayed call by method name: it runs once on the main thread and is never
-// cancelled (it is dropped only if the behaviour itself is destroyed first). The name is
-// checked when the call is scheduled.
+// `callLater(name, seconds)` runs an operation registered under `name` (`allowCallLater`) once,
+// that many seconds later on the device clock, on the main thread. A pending call is never
+// cancelled; it is dropped only if the behaviour itself is destroyed first, so a timer cannot
+// reach a controller that is gone. The name is checked when the call is scheduled, so a typo
+// fails where it was written rather than seconds later.
 
 #include "platform/core/Clock.h"
 
@@ -42,17 +43,17 @@ public:
     virtual void onQuit() {}
     virtual void onDestroyed() {}
 
-    void Invoke(std::string_view method, double seconds);
-    bool canInvoke(std::string_view method) const { return invokables_.count(std::string(method)) != 0; }
+    void callLater(std::string_view method, double seconds);
+    bool canCallLater(std::string_view method) const { return laterCalls_.count(std::string(method)) != 0; }
 
 protected:
-    // Makes an operation reachable by Invoke under its own name.
-    void invokable(std::string name, std::function<void()> operation);
+    // Makes an operation reachable by callLater under its own name.
+    void allowCallLater(std::string name, std::function<void()> operation);
 
 private:
     friend class Scene;
     SceneObject& owner_;
-    std::map<std::string, std::function<void()>, std::less<>> invokables_;
+    std::map<std::string, std::function<void()>, std::less<>> laterCalls_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool created_ = false;
     bool enabled_ = false;

@@ -18,7 +18,7 @@ inline std::vector<std::string>& journal() {
 class Recorder : public Behaviour {
 public:
     explicit Recorder(SceneObject& owner) : Behaviour(owner) {
-        invokable("Ping", [this] { note("Ping"); });
+        allowCallLater("Ping", [this] { note("Ping"); });
     }
     void onCreated() override { note("onCreated"); }
     void onEnabled() override { note("onEnabled"); }

@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(DelayedCalls, RunOnceWhenTheClockReachesThem) {
-    recorder->Invoke("Ping", 1.5);
+    recorder->callLater("Ping", 1.5);
     advance(1.4);
     EXPECT_EQ(pings(), 0u);
     advance(0.1);
@@ -39,7 +39,7 @@ TEST_F(DelayedCalls, RunOnceWhenTheClockReachesThem) {
 }
 
 TEST_F(DelayedCalls, UnknownNameFailsWhenScheduled) {
-    EXPECT_THROW(recorder->Invoke("Pong", 1), std::logic_error);
+    EXPECT_THROW(recorder->callLater("Pong", 1), std::logic_error);
     EXPECT_EQ(scheduler.pending(), 0u);
 }
 
@@ -68,7 +68,7 @@ TEST_F(DelayedCalls, ACallScheduledByADueCallFiresOnALaterPass) {
 }
 
 TEST_F(DelayedCalls, ACallOfADestroyedBehaviourIsDropped) {
-    recorder->Invoke("Ping", 1);
+    recorder->callLater("Ping", 1);
     scene.Destroy(scene.require("R/A"));
     scene.endFrame();
     advance(2);
