@@ -29,7 +29,7 @@ void MyAnswerRecord::onCreated() { _instance = this; }
 void MyAnswerRecord::onEnabled() { ToggleChange(); }
 
 void MyAnswerRecord::destroyRows() {
-    for (auto* row : items) object().scene().Destroy(*row);
+    for (auto* row : items) object().scene().destroy(*row);
     items.clear();
 }
 
@@ -53,7 +53,7 @@ void MyAnswerRecord::addRow(std::size_t position) {
     auto& slot = scene.createChild(*content, "Item (" + std::to_string(position) + ")");
     slot.setSourceFile(ItemPrefab->sourceFile());
     slot.rect = ItemPrefab->rect;
-    auto& row = scene.Instantiate(*ItemPrefab, slot);
+    auto& row = scene.spawn(*ItemPrefab, slot);
     row.rect.x = row.rect.y = 0;
     row.setShown(true);
     auto item = std::make_unique<MyAnswerItem>(row);

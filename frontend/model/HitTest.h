@@ -1,5 +1,5 @@
 #pragma once
-// Which object a pointer reaches. Like the engine the scenes were written for, the topmost
+// Which object a pointer reaches. As on a phone's touch screen, the topmost
 // object under the point that catches taps (one with a control, or a visible image) takes the
 // tap, and hands it to the nearest control at or above it: a label or icon on a button gives
 // the tap to the button, and a dialog's background panel swallows taps meant for the screen

@@ -37,18 +37,18 @@ void copyComponents(const SceneObject& from, SceneObject& to) {
 }
 }  // namespace
 
-SceneObject& Scene::Instantiate(const SceneObject& original, SceneObject& parent) {
+SceneObject& Scene::spawn(const SceneObject& original, SceneObject& parent) {
     if (!original.behaviours().empty())
         throw SceneError(original.sourceFile() + ": template \"" + original.path() + "\" carries behaviours");
     auto& copy = createChild(parent, original.name());
     copyComponents(original, copy);
     copy.shownSelf_ = original.shownSelf_;
     for (auto& c : original.children())
-        if (!c->destroyed()) Instantiate(*c, copy);
+        if (!c->destroyed()) spawn(*c, copy);
     return copy;
 }
 
-void Scene::Destroy(SceneObject& object) {
+void Scene::destroy(SceneObject& object) {
     if (object.destroyed_ || &object == root_.get()) return;
     bool wasShown = object.shown();
     object.destroyed_ = true;
@@ -57,7 +57,7 @@ void Scene::Destroy(SceneObject& object) {
 }
 
 void Scene::forEachBehaviour(SceneObject& top, const std::function<void(Behaviour&)>& visit, bool shownOnly) {
-    // Index loops: a callback may add children (instantiate), which must not break the walk.
+    // Index loops: a callback may add children (spawn), which must not break the walk.
     for (std::size_t i = 0; i < top.behaviours_.size(); ++i) visit(*top.behaviours_[i]);
     for (std::size_t i = 0; i < top.children_.size(); ++i) {
         auto& c = *top.children_[i];

@@ -1,6 +1,6 @@
 #pragma once
 // The scene of one device: the tree of objects, the behaviours on them and their lifecycle.
-// Objects are created by the scene loader (or instantiated from templates); the scene drives
+// Objects are created by the scene loader (or spawned from templates); the scene drives
 // the behaviour callbacks in the order Behaviour.h describes. Toggle groups are looked up by
 // name in the scene. Sounds that were asked to play wait in a queue for the front end.
 
@@ -31,9 +31,9 @@ public:
     void attach(SceneObject& object, std::unique_ptr<Behaviour> behaviour);
 
     // A copy of a template's subtree (components, not behaviours) appended under `parent`.
-    SceneObject& Instantiate(const SceneObject& original, SceneObject& parent);
+    SceneObject& spawn(const SceneObject& original, SceneObject& parent);
     // Hidden at once, removed at the end of the frame.
-    void Destroy(SceneObject& object);
+    void destroy(SceneObject& object);
 
     // Lifecycle, driven by the device.
     void announceCreated(); // onCreated for every behaviour not yet created, then onEnabled where shown

@@ -257,7 +257,7 @@ TEST_F(WindowTest, AScreenshotBetweenStepsDrawsTheTreeAsItIsNow) {
     badge.rect = Rect{600, 300, 80, 80};
     badge.image = Image{{}, Color{200, 40, 40, 255}, 40};
     ASSERT_TRUE(window.step());
-    scene.Destroy(badge);
+    scene.destroy(badge);
     game.device.frame();
 
     auto file = kOutput / "frontend-between-steps.png";

@@ -60,7 +60,7 @@ TEST_F(Lifecycle, DestroyHidesAtOnceAndRemovesAtTheEndOfTheFrame) {
     scene.runFrame();
     take();
     auto& a = scene.require("Root/A");
-    scene.Destroy(a);
+    scene.destroy(a);
     EXPECT_EQ(take(), (std::vector<std::string>{"A.onDisabled"}));
     EXPECT_EQ(scene.find("Root/A"), nullptr);
     scene.runFrame();
@@ -83,7 +83,7 @@ TEST_F(Lifecycle, InstantiateCopiesATemplateUnderAContainer) {
         {"name": "Row", "active": false, "label": {"text": "template"}, "children": [{"name": "Text", "label": {}}]}
     ]})");
     auto& list = scene.require("List");
-    auto& copy = scene.Instantiate(scene.require("List/Row"), list);
+    auto& copy = scene.spawn(scene.require("List/Row"), list);
     copy.setShown(true);
     copy.requireLabel().text = "copy";
     EXPECT_EQ(scene.require("List/Row").requireLabel().text, "template");

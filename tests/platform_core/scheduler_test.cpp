@@ -69,7 +69,7 @@ TEST_F(DelayedCalls, ACallScheduledByADueCallFiresOnALaterPass) {
 
 TEST_F(DelayedCalls, ACallOfADestroyedBehaviourIsDropped) {
     recorder->callLater("Ping", 1);
-    scene.Destroy(scene.require("R/A"));
+    scene.destroy(scene.require("R/A"));
     scene.endFrame();
     advance(2);
     EXPECT_EQ(pings(), 0u);
