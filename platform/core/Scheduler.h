@@ -21,7 +21,7 @@ public:
     void runDue(DeviceTime now);
     std::size_t pending() const { return calls_.size(); }
 
-    // Suspends a task until the next frame: the engine's resumable per-frame task.
+    // Suspends a task until the next frame, so a wait that spans frames never blocks one.
     CallbackAwaitable<Done> nextFrame();
     void resumeFrameTasks();
 
