@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "roomservice/Clock.h"
+#include "roomservice/Metrics.h"
 
 namespace qa::roomd {
 
@@ -46,12 +47,18 @@ public:
     Clock::time_point windowStart{};
     int messagesInWindow = 0;
 
+    // Where the messages sent to this connection are counted; set when it is admitted.
+    Metrics* metrics = nullptr;
+
 private:
     bool holding_ = false;
     std::vector<Message> held_;
 };
 
 inline void Connection::push(Message message) {
+    if (metrics != nullptr) {
+        metrics->deliveries.fetch_add(1, std::memory_order_relaxed);
+    }
     if (holding_) {
         held_.push_back(std::move(message));
     } else {
@@ -61,6 +68,9 @@ inline void Connection::push(Message message) {
 
 inline void Connection::endRequest(Message reply) {
     holding_ = false;
+    if (metrics != nullptr) {
+        metrics->deliveries.fetch_add(1, std::memory_order_relaxed);
+    }
     send(std::move(reply));
     for (auto& m : held_) {
         send(std::move(m));

@@ -32,6 +32,10 @@ enum class ErrorCode : int {
     NameTaken = 4311,
     TooManyRooms = 4313,
     RoomClosed = 4314,
+    // The room or the user lives on another node of the cluster: the reply's "move" says where.
+    Moved = 4320,
+    // The cluster's directory cannot be reached: what needs it fails at once, rooms go on.
+    DirectoryUnavailable = 4330,
 };
 
 class RequestError : public std::runtime_error {

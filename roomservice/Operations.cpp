@@ -54,7 +54,11 @@ Json Operations::connect(Connection& c, Fields& f) {
     r.userId = f.required(f.text("userId", kUserIdBytes), "userId");
     r.gameVersion = f.required(f.text("gameVersion", kGameVersionBytes), "gameVersion");
     r.token = f.text("token", kCredentialBytes);
+    r.ticket = f.text("ticket", kCredentialBytes);
     f.finish();
+    if (r.ticket && !r.token) {
+        throw RequestError(ErrorCode::BadField, "connect: a 'ticket' goes with the session's 'token'");
+    }
     return registry_.connect(c, r);
 }
 

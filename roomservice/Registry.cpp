@@ -8,6 +8,7 @@
 #include "roomservice/Connection.h"
 #include "roomservice/Errors.h"
 #include "roomservice/Log.h"
+#include "roomservice/Metrics.h"
 
 namespace qa::roomd {
 namespace {
@@ -35,7 +36,8 @@ Json roomReply(const Room& room, const Player& you) {
 
 }  // namespace
 
-Registry::Registry(const Settings& settings, const Clock& clock) : settings_(settings), clock_(clock) {}
+Registry::Registry(const Settings& settings, const Clock& clock, Directory& directory, Metrics& metrics)
+    : settings_(settings), clock_(clock), directory_(directory), metrics_(metrics) {}
 
 Registry::~Registry() = default;
 
@@ -61,14 +63,22 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
         if (it != identities_.end()) {
             throw RequestError(ErrorCode::UserIdInUse, fmt::format("user id {} is already connected", request.userId));
         }
-        auto identity = std::make_unique<Identity>(Identity{request.userId, newToken(), &connection, nullptr});
-        connection.identity = identity.get();
-        Json reply{{"token", identity->token}, {"resumed", false}, {"heldRoom", nullptr}};
-        identities_.emplace(request.userId, std::move(identity));
+        Identity& identity = adopt(connection, request.userId, newToken());
         log().info("user {} connected from {} (game version {})", request.userId, connection.peer(), request.gameVersion);
-        return reply;
+        return Json{{"token", identity.token}, {"resumed", false}, {"heldRoom", nullptr}};
     }
-    if (it == identities_.end() || !sameSecret(*request.token, it->second->token)) {
+    if (request.ticket) {
+        directory_.redeemTicket(*request.ticket, request.userId, *request.token);
+        if (it == identities_.end()) {
+            Identity& identity = adopt(connection, request.userId, *request.token);
+            log().info("user {} moved in from another node ({}, game version {})", request.userId, connection.peer(),
+                       request.gameVersion);
+            return Json{{"token", identity.token}, {"resumed", true}, {"heldRoom", nullptr}};
+        }
+    } else if (it == identities_.end()) {
+        throw Moved(directory_.locateUser(request.userId, *request.token), "the session lives on another node");
+    }
+    if (!sameSecret(*request.token, it->second->token)) {
         throw RequestError(ErrorCode::BadToken, "wrong or expired session token");
     }
     Identity& identity = *it->second;
@@ -82,6 +92,15 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
     log().info("user {} resumed from {} (game version {})", request.userId, connection.peer(), request.gameVersion);
     Json held = identity.room != nullptr ? Json(identity.room->name()) : Json(nullptr);
     return Json{{"token", identity.token}, {"resumed", true}, {"heldRoom", held}};
+}
+
+// A new identity for this connection; the directory refuses a user id in use elsewhere
+// before anything here changes (a ticket has already made the user this node's).
+Identity& Registry::adopt(Connection& connection, const std::string& userId, const std::string& token) {
+    auto identity = std::make_unique<Identity>(Identity{userId, token, &connection, nullptr});
+    directory_.claimUser(*identity);
+    connection.identity = identity.get();
+    return *identities_.emplace(userId, std::move(identity)).first->second;
 }
 
 void Registry::connectionLost(Connection& connection) {
@@ -117,6 +136,7 @@ void Registry::removeFromRoom(Identity& identity) {
     Room* room = identity.room;
     identity.room = nullptr;
     room->remove(identity);
+    directory_.roomChanged(*room);
     if (room->empty()) {
         roomEmptied(*room);
     }
@@ -133,11 +153,15 @@ void Registry::roomEmptied(Room& room) {
 void Registry::eraseRoom(const std::string& name) {
     log().info("room removed \"{}\"", name);
     rooms_.erase(name);
+    directory_.releaseRoom(name);
+    metrics_.rooms = static_cast<std::int64_t>(rooms_.size());
 }
 
 void Registry::releaseIfUnused(Identity& identity) {
     if (identity.connection == nullptr && identity.room == nullptr) {
-        identities_.erase(identity.userId);
+        std::string userId = identity.userId;
+        identities_.erase(userId);
+        directory_.releaseUser(userId);
     }
 }
 
@@ -152,9 +176,12 @@ Json Registry::create(Connection& connection, const std::string& name, RoomOptio
     if (rooms_.size() >= settings_.limits.maxRooms) {
         throw RequestError(ErrorCode::TooManyRooms, "the server holds its maximum number of rooms");
     }
-    auto room = std::make_unique<Room>(name, std::move(options), ++roomsCreated_);
+    auto room = std::make_unique<Room>(name, std::move(options), roomsCreated_ + 1);
+    directory_.claimRoom(*room);
+    ++roomsCreated_;
     Room& created = *room;
     rooms_.emplace(name, std::move(room));
+    metrics_.rooms = static_cast<std::int64_t>(rooms_.size());
     log().info("room created \"{}\" by user {} (at most {} players)", name, identity.userId,
                created.options().maxPlayers);
     return enter(identity, created);
@@ -163,6 +190,7 @@ Json Registry::create(Connection& connection, const std::string& name, RoomOptio
 Json Registry::enter(Identity& identity, Room& room) {
     room.add(identity);
     identity.room = &room;
+    directory_.roomChanged(room);
     return roomReply(room, *room.find(identity));
 }
 
@@ -173,6 +201,9 @@ Json Registry::join(Connection& connection, const std::string& name) {
     }
     auto it = rooms_.find(name);
     if (it == rooms_.end()) {
+        if (auto move = directory_.findRoom(name, identity)) {
+            throw Moved(*move, fmt::format("room \"{}\" lives on another node", name));
+        }
         throw RequestError(ErrorCode::NoSuchRoom, fmt::format("no room named \"{}\"", name));
     }
     Room& room = *it->second;
@@ -189,6 +220,20 @@ Json Registry::joinRandom(Connection& connection, const PropertyMap& match) {
     Identity& identity = identityOf(connection);
     if (identity.room != nullptr) {
         throw RequestError(ErrorCode::AlreadyInRoom, "already in a room");
+    }
+    if (auto pick = directory_.pickRoom(match, identity)) {
+        if (pick->elsewhere) {
+            throw Moved(*pick->elsewhere, fmt::format("room \"{}\" lives on another node", pick->elsewhere->room));
+        }
+        if (!pick->here) {
+            throw RequestError(ErrorCode::NoSuchRoom, "no room matches");
+        }
+        // The directory's view of this node trails it by nothing, but a room it names must
+        // still qualify here; otherwise this node decides among its own.
+        auto it = rooms_.find(*pick->here);
+        if (it != rooms_.end() && it->second->matches(match) && !it->second->full(identity.userId)) {
+            return enter(identity, *it->second);
+        }
     }
     Room* best = nullptr;
     for (auto& [name, room] : rooms_) {
@@ -251,6 +296,7 @@ void Registry::setRoomProps(Connection& connection, const PropertyMap& changes) 
     requireMasterRights(*room, *player);
     checkKeyCount(room->props(), changes);
     room->mergeProps(changes);
+    directory_.roomChanged(*room);
 }
 
 void Registry::setPlayerProps(Connection& connection, const PropertyMap& changes) {
@@ -263,12 +309,14 @@ void Registry::setOpen(Connection& connection, bool open) {
     auto [room, player] = activePlace(connection);
     requireMasterRights(*room, *player);
     room->setOpen(open);
+    directory_.roomChanged(*room);
 }
 
 void Registry::setVisible(Connection& connection, bool visible) {
     auto [room, player] = activePlace(connection);
     requireMasterRights(*room, *player);
     room->setVisible(visible);
+    directory_.roomChanged(*room);
 }
 
 void Registry::raiseEvent(Connection& connection, const EventRequest& event) {
@@ -306,6 +354,7 @@ void Registry::expirePlaces(Room& room, Clock::time_point now) {
         }
         releaseIfUnused(*identity);
     }
+    directory_.roomChanged(room);
 }
 
 void Registry::shutdown() {

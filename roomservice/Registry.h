@@ -18,10 +18,12 @@
 #include "roomservice/Clock.h"
 #include "roomservice/Room.h"
 #include "roomservice/Settings.h"
+#include "roomservice/directory/Directory.h"
 
 namespace qa::roomd {
 
 class Connection;
+class Metrics;
 
 struct ConnectRequest {
     std::string appId;
@@ -29,11 +31,13 @@ struct ConnectRequest {
     std::string userId;
     std::string gameVersion;
     std::optional<std::string> token;
+    std::optional<std::string> ticket;  // from a move to this node (with the token)
 };
 
 class Registry {
 public:
-    Registry(const Settings& settings, const Clock& clock);
+    // The directory tells what lives on other nodes (a LocalDirectory when there are none).
+    Registry(const Settings& settings, const Clock& clock, Directory& directory, Metrics& metrics);
     ~Registry();
 
     Json connect(Connection& connection, const ConnectRequest& request);
@@ -63,6 +67,7 @@ private:
     std::pair<Room*, Player*> activePlace(Connection& connection);
     void requireMasterRights(const Room& room, const Player& player);
     Json enter(Identity& identity, Room& room);
+    Identity& adopt(Connection& connection, const std::string& userId, const std::string& token);
     void placeLost(Identity& identity);
     void removeFromRoom(Identity& identity);
     void roomEmptied(Room& room);
@@ -73,6 +78,8 @@ private:
 
     const Settings& settings_;
     const Clock& clock_;
+    Directory& directory_;
+    Metrics& metrics_;
     std::map<std::string, std::unique_ptr<Identity>> identities_;
     std::map<std::string, std::unique_ptr<Room>> rooms_;
     std::uint64_t roomsCreated_ = 0;

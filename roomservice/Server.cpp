@@ -3,6 +3,8 @@
 #include "roomservice/Server.h"
 
 #include <future>
+
+#include <fmt/format.h>
 #include <thread>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "roomservice/Lane.h"
 #include "roomservice/Listener.h"
 #include "roomservice/Log.h"
+#include "roomservice/Metrics.h"
+#include "roomservice/directory/RedisDirectory.h"
 #include "roomservice/Service.h"
 
 namespace qa::roomd {
@@ -30,8 +34,28 @@ constexpr auto kStopPoll = std::chrono::milliseconds(10);
 // so the state context goes before those.
 struct Server::Impl {
     Impl(Settings s, std::shared_ptr<const Clock> c)
-        : settings(std::move(s)), clock(std::move(c)), service(settings, *clock), networkIo(networkContexts()),
+        : settings(std::move(s)), clock(std::move(c)), directory(makeDirectory()),
+          service(settings, *clock, *directory, metrics), networkIo(networkContexts()),
           lanes(makeLanes()), listener(io, settings, lanes), sweepTimer(io), stopTimer(io) {}
+
+    // A node of a cluster registers in Redis; a lone node has nobody to tell.
+    std::unique_ptr<Directory> makeDirectory() {
+        if (settings.cluster.address.empty()) {
+            return std::make_unique<LocalDirectory>();
+        }
+        auto redis = std::make_unique<RedisDirectory>(settings.cluster, io, metrics);
+        cluster = redis.get();
+        return redis;
+    }
+
+    // How clients reach this node: the operator's address, else the listening one.
+    std::string publicAddress(std::string_view listen, std::uint16_t port) const {
+        if (!settings.cluster.publicAddress.empty()) {
+            return settings.cluster.publicAddress;
+        }
+        std::string_view host = listen.substr(0, listen.rfind(':'));
+        return fmt::format("{}://{}:{}", settings.tlsCert.empty() ? "ws" : "wss", host, port);
+    }
 
     // With one thread the connections stay on the state thread's context.
     std::vector<std::unique_ptr<asio::io_context>> networkContexts() const {
@@ -100,6 +124,9 @@ struct Server::Impl {
 
     Settings settings;
     std::shared_ptr<const Clock> clock;
+    Metrics metrics;
+    RedisDirectory* cluster = nullptr;  // in directory, when the node is a member of a cluster
+    std::unique_ptr<Directory> directory;
     Service service;
     std::vector<std::unique_ptr<asio::io_context>> networkIo;
     asio::io_context io{1};  // the state thread's
@@ -126,6 +153,9 @@ std::uint16_t Server::start(std::string_view address) {
         throw std::runtime_error("a room server starts once");
     }
     std::uint16_t port = impl_->listener.open(address);
+    if (impl_->cluster != nullptr) {
+        impl_->cluster->start(impl_->publicAddress(address, port));
+    }
     impl_->listener.start();
     impl_->scheduleSweep();
     impl_->startNetworkThreads();
@@ -146,11 +176,25 @@ void Server::stop() {
     });
     impl_->thread.join();
     impl_->stopNetworkThreads();
+    if (impl_->cluster != nullptr) {
+        impl_->cluster->stop();
+    }
     log().info("room server stopped");
 }
 
 void Server::sweep() {
     impl_->onServerThread([this] { impl_->service.sweep(); });
+}
+
+std::string Server::metricsText() const {
+    return impl_->metrics.prometheus();
+}
+
+std::string Server::healthText() const {
+    if (impl_->cluster == nullptr) {
+        return "ok\n";
+    }
+    return impl_->cluster->available() ? "ok\ndirectory up\n" : "ok\ndirectory down\n";
 }
 
 std::size_t Server::connectionCount() {

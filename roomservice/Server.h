@@ -32,6 +32,10 @@ public:
     // The message-rate window (messages_per_second) also follows that clock, so a test that
     // sends many messages on one connection without advancing it should raise the limit.
     void sweep();
+    // The node's figures in Prometheus text, and its health ("ok", then the directory's state
+    // when it is a member of a cluster); both from any thread, without waiting.
+    std::string metricsText() const;
+    std::string healthText() const;
     // How many connections are open (handshake done), read on the state thread.
     std::size_t connectionCount();
     // How many sessions (one per accepted socket) are still in memory, on any thread; with

@@ -10,10 +10,14 @@ namespace qa::roomd {
 namespace {
 
 Json errorReply(const std::optional<std::int32_t>& id, const RequestError& e) {
-    return Json{{"id", id ? Json(*id) : Json(nullptr)},
-                {"ok", false},
-                {"code", static_cast<int>(e.code())},
-                {"error", e.what()}};
+    Json reply{{"id", id ? Json(*id) : Json(nullptr)},
+               {"ok", false},
+               {"code", static_cast<int>(e.code())},
+               {"error", e.what()}};
+    if (const auto* moved = dynamic_cast<const Moved*>(&e)) {
+        reply["move"] = moved->json();
+    }
+    return reply;
 }
 
 }  // namespace
@@ -31,14 +35,17 @@ Inbound readFrame(std::string_view text, bool isText, const Limits& limits) {
     return frame;
 }
 
-Service::Service(const Settings& settings, const Clock& clock)
-    : settings_(settings), clock_(clock), registry_(settings, clock), operations_(registry_, settings) {}
+Service::Service(const Settings& settings, const Clock& clock, Directory& directory, Metrics& metrics)
+    : settings_(settings), clock_(clock), metrics_(metrics), registry_(settings, clock, directory, metrics),
+      operations_(registry_, settings) {}
 
 bool Service::admit(Connection& connection) {
     if (connections_.size() >= settings_.limits.maxConnections) {
         return false;
     }
     connections_.insert(&connection);
+    connection.metrics = &metrics_;
+    metrics_.connections = static_cast<std::int64_t>(connections_.size());
     return true;
 }
 
@@ -84,6 +91,7 @@ void Service::message(Connection& connection, Inbound frame) {
             body[key] = std::move(value);
         }
     } catch (const RequestError& e) {
+        metrics_.refused(static_cast<int>(e.code()));
         body = errorReply(frame.id, e);
     }
     connection.endRequest(std::make_shared<const std::string>(body.dump()));
@@ -91,6 +99,7 @@ void Service::message(Connection& connection, Inbound frame) {
 
 void Service::closed(Connection& connection) {
     connections_.erase(&connection);
+    metrics_.connections = static_cast<std::int64_t>(connections_.size());
     registry_.connectionLost(connection);
 }
 

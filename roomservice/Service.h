@@ -34,7 +34,7 @@ Inbound readFrame(std::string_view text, bool isText, const Limits& limits);
 
 class Service {
 public:
-    Service(const Settings& settings, const Clock& clock);
+    Service(const Settings& settings, const Clock& clock, Directory& directory, Metrics& metrics);
 
     // A connection whose WebSocket handshake is done; false when max_connections are open.
     bool admit(Connection& connection);
@@ -60,6 +60,7 @@ private:
 
     const Settings& settings_;
     const Clock& clock_;
+    Metrics& metrics_;
     Registry registry_;
     Operations operations_;
     std::unordered_set<Connection*> connections_;

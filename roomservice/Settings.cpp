@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include "roomservice/directory/RedisLink.h"
+
 namespace qa::roomd {
 namespace {
 
@@ -23,19 +25,21 @@ std::string where(const std::filesystem::path& file, const toml::source_region& 
     return fmt::format("{}:{}", file.string(), source.begin.line);
 }
 
+std::string readText(const toml::node& node, const std::string& at) {
+    auto value = node.value<std::string>();
+    if (!node.is_string() || !value) {
+        throw SettingsError(at + ": expected a text in double quotes");
+    }
+    // Only a file can spell one (\u0000); a path or key used as a C string would stop there,
+    // short of the value that was written.
+    if (value->find('\0') != std::string::npos) {
+        throw SettingsError(at + ": must not hold a NUL character (\\u0000)");
+    }
+    return *value;
+}
+
 Reader text(std::string Settings::*field) {
-    return [field](Settings& s, const toml::node& node, const std::string& at) {
-        auto value = node.value<std::string>();
-        if (!node.is_string() || !value) {
-            throw SettingsError(at + ": expected a text in double quotes");
-        }
-        // Only a file can spell one (\u0000); a path or key used as a C string would stop there,
-        // short of the value that was written.
-        if (value->find('\0') != std::string::npos) {
-            throw SettingsError(at + ": must not hold a NUL character (\\u0000)");
-        }
-        s.*field = *value;
-    };
+    return [field](Settings& s, const toml::node& node, const std::string& at) { s.*field = readText(node, at); };
 }
 
 template <class Setter>
@@ -61,6 +65,14 @@ Reader milliseconds(std::chrono::milliseconds Timeouts::*field) {
     return integer(1, 3'600'000, [field](Settings& s, long long v) { s.timeouts.*field = std::chrono::milliseconds(v); });
 }
 
+Reader clusterText(std::string ClusterSettings::*field) {
+    return [field](Settings& s, const toml::node& node, const std::string& at) { s.cluster.*field = readText(node, at); };
+}
+
+Reader clusterTime(std::chrono::milliseconds ClusterSettings::*field, long long min, long long max) {
+    return integer(min, max, [field](Settings& s, long long v) { s.cluster.*field = std::chrono::milliseconds(v); });
+}
+
 const std::vector<Key>& keys() {
     static const std::vector<Key> all = {
         {"", "app_id", text(&Settings::appId)},
@@ -81,12 +93,21 @@ const std::vector<Key>& keys() {
         {"limits", "max_queued_bytes", limit(&Limits::maxQueuedBytes, 1024, 1LL << 30)},
         {"timeouts", "handshake_ms", milliseconds(&Timeouts::handshake)},
         {"timeouts", "idle_ms", milliseconds(&Timeouts::idle)},
+        {"cluster", "address", clusterText(&ClusterSettings::address)},
+        {"cluster", "public_address", clusterText(&ClusterSettings::publicAddress)},
+        {"cluster", "user", clusterText(&ClusterSettings::user)},
+        {"cluster", "password", clusterText(&ClusterSettings::password)},
+        {"cluster", "tls_ca_file", clusterText(&ClusterSettings::tlsCaFile)},
+        {"cluster", "tls_cert_file", clusterText(&ClusterSettings::tlsCertFile)},
+        {"cluster", "tls_key_file", clusterText(&ClusterSettings::tlsKeyFile)},
+        {"cluster", "lease_ms", clusterTime(&ClusterSettings::lease, 1000, 15000)},
+        {"cluster", "deadline_ms", clusterTime(&ClusterSettings::deadline, 10, 5000)},
     };
     return all;
 }
 
 bool isSection(std::string_view name) {
-    return name == "limits" || name == "timeouts";
+    return name == "limits" || name == "timeouts" || name == "cluster";
 }
 
 const Key* findKey(std::string_view section, std::string_view name) {
@@ -144,6 +165,9 @@ void applyEnvironment(Settings& settings) {
     if (const char* key = std::getenv(kAppKeyVariable); key != nullptr && *key != '\0') {
         settings.appKey = key;
     }
+    if (const char* password = std::getenv(kRedisPasswordVariable); password != nullptr && *password != '\0') {
+        settings.cluster.password = password;
+    }
 }
 
 void checkSettings(const Settings& settings) {
@@ -155,6 +179,16 @@ void checkSettings(const Settings& settings) {
     }
     if (settings.tlsCert.empty() != settings.tlsKey.empty()) {
         throw SettingsError("tls_cert and tls_key go together: give both or neither");
+    }
+    if (!settings.cluster.address.empty()) {
+        try {
+            parseRedisAddress(settings.cluster.address);
+        } catch (const std::invalid_argument& e) {
+            throw SettingsError(e.what());
+        }
+    }
+    if (settings.cluster.tlsCertFile.empty() != settings.cluster.tlsKeyFile.empty()) {
+        throw SettingsError("cluster tls_cert_file and tls_key_file go together: give both or neither");
     }
     if (settings.limits.maxTextBytes > settings.limits.maxFrameBytes) {
         throw SettingsError("max_text_bytes must not exceed max_frame_bytes");

@@ -35,6 +35,25 @@ struct Timeouts {
     std::chrono::milliseconds idle{20000};
 };
 
+// Membership of a cluster of nodes that share a directory in Redis; none when `address` is
+// empty. The password is a secret like the application key.
+struct ClusterSettings {
+    std::string address;        // redis://HOST:PORT, or rediss://HOST:PORT for TLS
+    std::string publicAddress;  // how clients reach this node; default ws(s)://listen
+    std::string user;
+    std::string password;
+    std::string tlsCaFile;
+    std::string tlsCertFile;
+    std::string tlsKeyFile;
+    // A node that dies frees its rooms, names and user ids at most this long after its last
+    // renewal; the lease is renewed five times per lease.
+    std::chrono::milliseconds lease{10000};
+    // The longest one directory call may take before it fails.
+    std::chrono::milliseconds deadline{250};
+};
+
+inline constexpr const char* kRedisPasswordVariable = "QAGAME_REDIS_PASSWORD";
+
 struct Settings {
     std::string appId = kDefaultAppId;
     std::string appKey = kDefaultAppKey;
@@ -46,6 +65,7 @@ struct Settings {
     int threads = 1;
     Limits limits;
     Timeouts timeouts;
+    ClusterSettings cluster;
     // How often the server looks for expired places and rooms on its own.
     std::chrono::milliseconds sweepInterval{1000};
 };
@@ -63,7 +83,7 @@ Settings loadSettingsFile(const std::filesystem::path& file, Settings base = {})
 // $XDG_CONFIG_HOME/qagame/roomd.toml, else ~/.config/qagame/roomd.toml; none without either.
 std::optional<std::filesystem::path> defaultSettingsPath();
 
-// Takes the application key from the environment when it is set there.
+// Takes the application key and the cluster's password from the environment when set there.
 void applyEnvironment(Settings& settings);
 
 // Refuses settings the server cannot run with (empty id or key, half a TLS pair).

@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     std::string tlsKey;
     std::size_t maxConnections = 0;
     int threads = 0;
+    std::string cluster;
+    std::string publicAddress;
     app.add_option("--config", configFile, "settings file (TOML); default $XDG_CONFIG_HOME/qagame/roomd.toml");
     app.add_option("--listen", listen, "address and port to listen on, e.g. 127.0.0.1:7350 or [::]:7350");
     app.add_option("--tls-cert", tlsCert, "PEM certificate chain; with --tls-key the server speaks wss://");
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
     app.add_option("--max-connections", maxConnections, "most connections open at once")->check(CLI::Range(1, 1000000));
     app.add_option("--threads", threads, "threads for the connections' traffic (the room state has its own)")
         ->check(CLI::Range(1, 256));
+    app.add_option("--cluster", cluster,
+                   "join the cluster whose directory is this Redis: redis://HOST:PORT (rediss:// for TLS); "
+                   "the password comes from the settings file or QAGAME_REDIS_PASSWORD");
+    app.add_option("--public-address", publicAddress, "how clients reach this node, e.g. wss://node3.example:7350");
     CLI11_PARSE(app, argc, argv);
 
     // Block the stop signals in every thread, the server's included, so only sigwait sees them.
@@ -75,6 +81,12 @@ int main(int argc, char** argv) {
         }
         if (threads != 0) {
             settings.threads = threads;
+        }
+        if (!cluster.empty()) {
+            settings.cluster.address = cluster;
+        }
+        if (!publicAddress.empty()) {
+            settings.cluster.publicAddress = publicAddress;
         }
         std::string address = settings.listen;
         qa::roomd::Server server(std::move(settings));

@@ -1,0 +1,99 @@
+#pragma once
+// The cluster's directory in Redis (docs/cluster.md has the keys). Each node holds a lease,
+// a key that lives `lease` and that a keeper thread renews five times per lease; every entry
+// names its node, and an entry whose node's lease is gone counts as free everywhere at once
+// (the keeper of any node then deletes it). Claims and look-ups run as Lua scripts, so two
+// nodes racing for one name or one user id are settled inside Redis: exactly one wins.
+//
+// The state thread makes the directory calls over a link of its own, each bounded by
+// `deadline`. The first failure marks the directory down (one log line) and every call then
+// refuses at once with 4330 until the keeper finds Redis again; the state thread then
+// re-registers, in one transaction, everything the node still holds (another line). The
+// directory keeps a copy of what it has registered for that, and so writes only changes.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+
+#include "roomservice/directory/Directory.h"
+#include "roomservice/directory/RedisLink.h"
+#include "roomservice/Settings.h"
+
+namespace qa::roomd {
+
+class Metrics;
+
+class RedisDirectory final : public Directory {
+public:
+    // `state`: the state thread's context, where recoveries run.
+    RedisDirectory(const ClusterSettings& settings, boost::asio::io_context& state, Metrics& metrics);
+    ~RedisDirectory() override;
+
+    // Registers the node with the address clients reach it at and starts the keeper; a Redis
+    // that cannot be reached yet only starts the node in the down state.
+    void start(std::string publicAddress);
+    // Stops the keeper and gives up the node's entries, so its names free up at once.
+    void stop();
+    bool available() const { return !down_; }
+
+    void claimUser(const Identity& identity) override;
+    Move locateUser(const std::string& userId, const std::string& token) override;
+    void redeemTicket(const std::string& ticket, const std::string& userId, const std::string& token) override;
+    void releaseUser(const std::string& userId) override;
+    void claimRoom(const Room& room) override;
+    void roomChanged(const Room& room) override;
+    void releaseRoom(const std::string& name) override;
+    std::optional<Move> findRoom(const std::string& name, const Identity& who) override;
+    std::optional<RoomPick> pickRoom(const PropertyMap& match, const Identity& who) override;
+
+private:
+    // What the directory holds of one room here: its fields in Redis besides the node.
+    struct RoomRecord {
+        bool matchable = false;
+        std::vector<std::pair<std::string, std::string>> lobby;  // "l:KEY", encoded value
+        bool operator==(const RoomRecord& o) const { return matchable == o.matchable && lobby == o.lobby; }
+    };
+    static RoomRecord recordOf(const Room& room);
+
+    // Runs one script on the state thread's link; refuses with 4330 when down or failing.
+    RedisReply run(const char* script, std::vector<std::string> args);
+    // Like run, for changes that must not refuse: a failure only marks the directory down.
+    void tell(const char* script, std::vector<std::string> args);
+    std::vector<std::string> claimArgs(const std::string& name, const RoomRecord& record) const;
+    Move moveFrom(const RedisReply& reply, const std::string& ticket, const std::string& room) const;
+    std::string ticketFor(const Identity& who, std::vector<std::string>& args) const;
+
+    void markDown(const std::string& why);
+    void keep();
+    void keeperTick(RedisLink& link);
+    void requestRecovery();
+    void recover();
+
+    const ClusterSettings settings_;
+    std::string address_;
+    const std::string nodeId_;
+    boost::asio::io_context& state_;
+    Metrics& metrics_;
+    RedisLink link_;  // state thread
+
+    // State thread: what this node has registered.
+    std::map<std::string, RoomRecord> rooms_;
+    std::map<std::string, std::string> users_;  // user id -> token digest
+
+    std::atomic<bool> down_{false};
+    std::atomic<bool> recovering_{false};
+    std::mutex keeperMutex_;
+    std::condition_variable keeperWake_;
+    bool stopping_ = false;
+    std::thread keeper_;
+};
+
+}  // namespace qa::roomd
