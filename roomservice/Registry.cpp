@@ -152,8 +152,8 @@ void Registry::roomEmptied(Room& room) {
 
 void Registry::eraseRoom(const std::string& name) {
     log().info("room removed \"{}\"", name);
+    directory_.releaseRoom(name);  // before the erase: `name` may be the room's own
     rooms_.erase(name);
-    directory_.releaseRoom(name);
     metrics_.rooms = static_cast<std::int64_t>(rooms_.size());
 }
 

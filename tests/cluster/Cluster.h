@@ -1,0 +1,99 @@
+#pragma once
+// Three room servers in this process that share a directory in a redis-server of the test's
+// own, with a short lease so the tests that wait for one stay quick; clients speak to them
+// over real WebSockets (tests/roomservice/TestClient.h).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "roomservice/Log.h"
+#include "roomservice/Server.h"
+#include "tests/cluster/Processes.h"
+#include "tests/roomservice/TestClient.h"
+
+namespace qa::cluster::test {
+
+using roomd::test::Json;
+using roomd::test::TestClient;
+
+inline constexpr auto kLease = std::chrono::milliseconds(2000);
+
+struct Player {
+    std::unique_ptr<TestClient> client;
+    std::string userId;
+    std::string token;
+    TestClient* operator->() { return client.get(); }
+};
+
+inline Json connectFields(const std::string& userId) {
+    return Json{{"appId", roomd::kDefaultAppId}, {"appKey", roomd::kDefaultAppKey}, {"userId", userId},
+                {"gameVersion", "0.0.1"}};
+}
+
+// The port of a node's address "ws://127.0.0.1:PORT".
+inline std::uint16_t portOf(const std::string& address) {
+    return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+}
+
+class Cluster {
+public:
+    explicit Cluster(int size = 3) {
+        roomd::log().set_level(spdlog::level::warn);
+        for (int i = 0; i < size; ++i) {
+            addNode();
+        }
+    }
+
+    roomd::Settings nodeSettings() const {
+        roomd::Settings s;
+        s.limits.messagesPerSecond = 100000;
+        s.threads = 2;
+        s.cluster.address = redis.address();
+        s.cluster.lease = kLease;
+        return s;
+    }
+
+    void addNode() {
+        auto server = std::make_unique<roomd::Server>(nodeSettings());
+        ports.push_back(server->start("127.0.0.1:0"));
+        nodes.push_back(std::move(server));
+    }
+
+    std::string address(std::size_t node) const { return "ws://127.0.0.1:" + std::to_string(ports[node]); }
+
+    Player connect(std::size_t node, const std::string& userId) {
+        Player p{std::make_unique<TestClient>(ports[node]), userId, {}};
+        p.token = p->ok("connect", connectFields(userId)).value("token", "");
+        return p;
+    }
+
+    // Follows a move as the room client does: a new connection to the named node, connected
+    // as the same user with his token and the ticket. The old connection goes away.
+    Player follow(Player& from, const Json& reply) {
+        const Json& move = reply.at("move");
+        from.client.reset();
+        Player p{std::make_unique<TestClient>(portOf(move.at("address"))), from.userId, from.token};
+        Json fields = connectFields(from.userId);
+        fields["token"] = from.token;
+        fields["ticket"] = move.at("ticket");
+        p->ok("connect", fields);
+        return p;
+    }
+
+    Redis redis;
+    std::vector<std::unique_ptr<roomd::Server>> nodes;
+    std::vector<std::uint16_t> ports;
+};
+
+// Rooms as the game creates them, with its lobby keys.
+inline Json gameOptions(int maxPlayers, bool couple = false, bool visible = true) {
+    return Json{{"maxPlayers", maxPlayers}, {"emptyRoomTtl", 50}, {"playerTtl", 120}, {"visible", visible},
+                {"fixedMaster", true},      {"masterOnly", true},
+                {"lobbyKeys", {"Size", "PersonalBank", "PartyBank", "isCoupleRoom"}},
+                {"props", {{"Size", maxPlayers}, {"PersonalBank", true}, {"PartyBank", !couple}, {"isCoupleRoom", couple}}}};
+}
+
+}  // namespace qa::cluster::test
