@@ -44,9 +44,9 @@ std::string describe(const beast::error_code& ec, const std::string& serverReaso
 template <class Stream>
 void Session<Stream>::counted(int delta) {
     if (delta > 0) {
-        lane_.service.sessionMade();
+        service_.sessionMade();
     } else {
-        lane_.service.sessionGone();
+        service_.sessionGone();
     }
 }
 

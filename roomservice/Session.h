@@ -51,7 +51,7 @@ class Session final : public Connection, public Outlet, public std::enable_share
 public:
     template <class... StreamArgs>
     Session(Lane& lane, std::string peer, StreamArgs&&... args)
-        : ws_(std::forward<StreamArgs>(args)...), lane_(lane), peer_(std::move(peer)) {
+        : ws_(std::forward<StreamArgs>(args)...), lane_(lane), service_(lane.service), peer_(std::move(peer)) {
         counted(+1);
     }
     ~Session() override { counted(-1); }
@@ -98,6 +98,9 @@ private:
 
     boost::beast::websocket::stream<Stream, false> ws_;  // no permessage-deflate
     Lane& lane_;
+    // The lanes go before the network contexts whose handlers may still hold a session; the
+    // service outlives both, so the session's last word goes to it directly.
+    Service& service_;
     const std::string peer_;
 
     // State thread.
