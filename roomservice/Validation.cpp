@@ -6,12 +6,14 @@
 #include <fmt/format.h>
 
 #include "roomservice/Errors.h"
+#include "roomservice/FrameParser.h"
 
 namespace qa::roomd {
 namespace {
 
 // No request object has more fields than this; property maps are held to max_keys.
 constexpr std::size_t kMostFields = 16;
+constexpr std::size_t kMostDepth = 8;
 
 std::optional<std::int32_t> asInt32(const Json& value) {
     if (value.is_number_unsigned()) {
@@ -55,23 +57,12 @@ Value readValue(const Json& value, const Limits& limits, const std::string& key)
                        fmt::format("'{}': a value must be true/false, an integer within 32 bits or a text", key));
 }
 
-// An ordered object finds each new key by a linear search, so a frame of thousands of keys
-// would cost the network thread quadratic time. Keys past the bound are skipped as they are
-// read, and the message is refused once its id is known.
-Json parseBounded(std::string_view text, std::size_t mostKeys, bool& overfull) {
-    std::vector<std::size_t> keysAtDepth;
-    auto bound = [&](int depth, Json::parse_event_t event, Json&) {
-        auto level = static_cast<std::size_t>(depth);
-        if (event == Json::parse_event_t::object_start) {
-            keysAtDepth.resize(level + 1);
-            keysAtDepth[level] = 0;
-        } else if (event == Json::parse_event_t::key && ++keysAtDepth[level - 1] > mostKeys) {
-            overfull = true;
-            return false;
-        }
-        return true;
-    };
-    return Json::parse(text, bound, false);
+// What any request can hold: objects nest three deep (the message, its options, their
+// property map) and lists hold keys, user ids or actor ids; a little room is left above.
+ParseBounds requestBounds(const Limits& limits) {
+    std::size_t mostKeys = std::max(limits.maxKeys, kMostFields);
+    std::size_t mostEntries = std::max(mostKeys, static_cast<std::size_t>(limits.maxPlayers));
+    return ParseBounds{kMostDepth, mostKeys, mostEntries, 2 * mostKeys + mostEntries + 2 * kMostFields};
 }
 
 }  // namespace
@@ -229,12 +220,13 @@ PropertyMap readProperties(const Json& value, const Limits& limits, std::string_
 }
 
 Envelope parseEnvelope(std::string_view text, const Limits& limits, std::optional<std::int32_t>& id) {
-    bool overfull = false;
-    std::size_t mostKeys = std::max(limits.maxKeys, kMostFields);
-    Json body = parseBounded(text, mostKeys, overfull);
-    if (body.is_discarded()) {
-        throw RequestError(ErrorCode::BadMessage, "not valid JSON");
+    ParsedFrame parsed = parseFrameText(text, requestBounds(limits));
+    if (parsed.fault != ParsedFrame::Fault::None) {
+        id = scanRequestId(text);
+        auto code = parsed.fault == ParsedFrame::Fault::TooMany ? ErrorCode::TooManyKeys : ErrorCode::BadMessage;
+        throw RequestError(code, parsed.detail);
     }
+    Json& body = parsed.body;
     if (!body.is_object()) {
         throw RequestError(ErrorCode::BadMessage, "a message must be a JSON object");
     }
@@ -244,9 +236,6 @@ Envelope parseEnvelope(std::string_view text, const Limits& limits, std::optiona
         throw RequestError(ErrorCode::BadMessage, "'id' must be a non-negative integer within 32 bits");
     }
     id = value;
-    if (overfull) {
-        throw RequestError(ErrorCode::TooManyKeys, fmt::format("an object has more than {} keys", mostKeys));
-    }
     auto op = body.find("op");
     if (op == body.end() || !op->is_string()) {
         throw RequestError(ErrorCode::BadMessage, "'op' must be a text");

@@ -66,9 +66,10 @@ struct Envelope {
     Json body;
 };
 
-// Parses the text of a frame; throws RequestError(BadMessage) with what it could not read, or
-// TooManyKeys for an object with more keys than any request may hold. The id is filled in as
-// soon as it can be read, so a later refusal can still echo it.
+// Parses the text of a frame; throws RequestError(BadMessage) with what it could not read
+// (nested deeper than any request), or TooManyKeys for an object or list larger than any
+// request holds. The id is filled in as soon as it can be read (from the text itself when it
+// does not parse), so a refusal can still echo it.
 Envelope parseEnvelope(std::string_view text, const Limits& limits, std::optional<std::int32_t>& id);
 
 }  // namespace qa::roomd

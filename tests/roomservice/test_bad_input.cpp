@@ -49,6 +49,13 @@ TEST_F(Bad, EachMalformedRequestIsRefusedWithItsCodeAndChangesNothing) {
         }
         return text;
     };
+    auto list = [](int count, const std::string& item = "1") {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += (i ? "," : "") + item;
+        }
+        return text;
+    };
     struct Case {
         int line;
         const char* reason;
@@ -57,7 +64,15 @@ TEST_F(Bad, EachMalformedRequestIsRefusedWithItsCodeAndChangesNothing) {
         bool idEchoed;
     };
     const Case cases[] = {
-        {__LINE__, "not JSON", "{\"id\":7,", 4000, false},
+        {__LINE__, "not JSON, its id readable", "{\"id\":7,", 4000, true},
+        {__LINE__, "not JSON, no id readable", "{\"i", 4000, false},
+        {__LINE__, "number too large for a double", R"({"id":7,"op":"ping","x":1e400})", 4000, true},
+        {__LINE__, "lone surrogate, the id after it", R"({"op":"ping","x":"\ud800","id":7})", 4000, true},
+        {__LINE__, "unreadable id in a broken text", R"({"id":7.5,"op":"ping","x":tru})", 4000, false},
+        {__LINE__, "id inside another object does not count", R"({"x":{"id":7},"op":"ping",)", 4000, false},
+        {__LINE__, "nested past any request", "{\"id\":7,\"op\":\"ping\",\"x\":" + repeat('[', 20) + repeat(']', 20) + "}", 4000, true},
+        {__LINE__, "a list longer than any request holds", R"({"id":7,"op":"event","code":1,"targets":[)" + list(65) + "]}", 4006, true},
+        {__LINE__, "thousands of empty objects", R"({"id":7,"op":"ping","x":[)" + list(5000, "{}") + "]}", 4006, true},
         {__LINE__, "not an object", "[7]", 4000, false},
         {__LINE__, "no id", R"({"op":"ping"})", 4000, false},
         {__LINE__, "negative id", R"({"id":-7,"op":"ping"})", 4000, false},
