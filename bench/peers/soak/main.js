@@ -27,7 +27,7 @@ function rssMb(pid) {
   } catch { return NaN; }
 }
 
-const COUNTS = ['sent', 'delivered', 'lost', 'duplicated', 'reordered', 'unexpected', 'refused', 'disconnects',
+const COUNTS = ['sent', 'delivered', 'lost', 'late', 'duplicated', 'reordered', 'unexpected', 'refused', 'disconnects',
   'openErrors', 'roomsOpened', 'roomsClosed', 'joins', 'leaves'];
 
 function collect(children, ask, reply) {
@@ -60,7 +60,7 @@ function line(label, m, rss) {
     + `reordered=${s.reordered} p50=${f(m.hist.percentile(50) / 1000)}ms p99=${f(m.hist.percentile(99) / 1000)}ms `
     + `max=${f(m.hist.max / 1000)}ms rss=${f(rss, 1)}MB rooms=${m.rooms} opened=${s.roomsOpened} closed=${s.roomsClosed} `
     + `joins=${s.joins} leaves=${s.leaves} errors=${s.refused + s.disconnects + s.openErrors}`
-    + `${s.unexpected ? ` edge_deliveries=${s.unexpected}` : ''}`;
+    + `${s.late ? ` late=${s.late}` : ''}${s.unexpected ? ` edge_deliveries=${s.unexpected}` : ''}`;
 }
 
 async function main() {

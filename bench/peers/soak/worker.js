@@ -12,21 +12,23 @@ const cfg = JSON.parse(process.env.SOAK_WORKER_CONFIG);
 const APP_ID = 'qagame2026party001';
 const APP_KEY = process.env.QAGAME_APP_KEY || 'Qa7rT2mXc9LpW4nZ8bVy3KdH6sJf1GqE5uNw0RoA';
 const EVENT_OK = Buffer.from('{"id":0,"ok":true}');
-// A member stops being expected this long before it leaves, so events already on their way
-// to it are not taken for lost.
-const LEAVE_GAP_MS = 1000;
-// An event not delivered to every expected member by then is lost.
-const LOST_AFTER_MS = 10000;
+// A member that is about to leave is expected by no new event, and waits (this long at
+// most) until it has every event that did expect it.
+const LEAVE_WAIT_MS = 15000;
+// An event not delivered to every expected member by then is lost; one that comes later
+// still is counted as late, apart.
+const LOST_AFTER_MS = 30000;
 
 let nextMember = 0;
 let nextRoom = 0;
 let phase = 'run'; // run -> drain -> closing
-const pending = new Map(); // `${sender}:${n}` -> { sentAt, waiting: Set of member serials }
+const pending = new Map(); // `${sender}:${n}` -> { sentAt, waiting: Set of members }
+const declaredLost = new Set(); // keys of events counted lost, so a late one is told apart
 const rooms = new Set();
 
 function freshMinute() {
   return {
-    sent: 0, delivered: 0, lost: 0, duplicated: 0, reordered: 0, unexpected: 0,
+    sent: 0, delivered: 0, lost: 0, late: 0, duplicated: 0, reordered: 0, unexpected: 0,
     refused: 0, disconnects: 0, openErrors: 0, roomsOpened: 0, roomsClosed: 0, joins: 0, leaves: 0,
     hist: new Histogram(), firstError: null,
   };
@@ -48,6 +50,7 @@ class Member {
     this.state = 'opening'; // opening -> in -> leaving -> gone
     this.seq = 0;
     this.lastSeen = new Map(); // sender serial -> last n
+    this.owed = 0; // pending events that expect this member
     this.waiting = new Map();
     this.nextId = 1;
   }
@@ -96,19 +99,24 @@ class Member {
     if (d.n === last) { noteError('duplicated', `member ${this.serial} got ${d.k}:${d.n} twice`); return; }
     if (d.n < last) { noteError('reordered', `member ${this.serial} got ${d.k}:${d.n} after ${last}`); return; }
     this.lastSeen.set(d.k, d.n);
-    const entry = pending.get(`${d.k}:${d.n}`);
-    if (!entry || !entry.waiting.delete(this.serial)) {
-      minute.unexpected += 1; // sent while this member was joining or about to leave
+    const key = `${d.k}:${d.n}`;
+    const entry = pending.get(key);
+    if (!entry || !entry.waiting.delete(this)) {
+      if (declaredLost.has(key)) minute.late += 1;
+      else minute.unexpected += 1; // sent while this member was joining or about to leave
       return;
     }
-    if (entry.waiting.size === 0) pending.delete(`${d.k}:${d.n}`);
+    this.owed -= 1;
+    if (entry.waiting.size === 0) pending.delete(key);
     minute.delivered += 1;
     minute.hist.record((now - Number(d.t)) * 1000);
   }
 
   sendEvent() {
     const expected = new Set();
-    for (const m of this.room.members) if (m.state === 'in') expected.add(m.serial);
+    for (const m of this.room.members) {
+      if (m.state === 'in') { expected.add(m); m.owed += 1; }
+    }
     const n = this.seq++;
     pending.set(`${this.serial}:${n}`, { sentAt: performance.now(), waiting: expected });
     this.ws.send(JSON.stringify({
@@ -133,7 +141,8 @@ class Member {
 
   async leave() {
     this.state = 'leaving';
-    await sleep(LEAVE_GAP_MS);
+    const until = performance.now() + LEAVE_WAIT_MS;
+    while (this.owed > 0 && performance.now() < until) await sleep(50);
     try { await this.request('leave', {}); } catch (err) { noteError('refused', `leave: ${err.message}`); }
     this.state = 'gone';
     this.ws.close();
@@ -216,12 +225,12 @@ function tick() {
 function sweepLost(all) {
   const limit = performance.now() - LOST_AFTER_MS;
   for (const [key, entry] of pending) {
-    if (all || entry.sentAt < limit) {
-      const missed = entry.waiting.size;
-      if (missed && !minute.firstError) minute.firstError = `lost: ${key} missed by ${missed}`;
-      minute.lost += missed;
-      pending.delete(key);
-    }
+    if (!all && entry.sentAt >= limit) break; // in sending order
+    const missed = entry.waiting.size;
+    if (!minute.firstError) minute.firstError = `lost: ${key} missed by ${missed}`;
+    minute.lost += missed;
+    declaredLost.add(key);
+    pending.delete(key);
   }
 }
 
@@ -235,7 +244,8 @@ process.on('message', async (msg) => {
   if (msg.type === 'minute') report('minute');
   if (msg.type === 'stop') {
     phase = 'drain';
-    await sleep(LOST_AFTER_MS);
+    const until = performance.now() + LOST_AFTER_MS;
+    while (pending.size && performance.now() < until) await sleep(100);
     sweepLost(true);
     report('done');
   }
