@@ -16,7 +16,7 @@ void OutEntry::run() {
         }
     } catch (const std::exception& error) {
         // A fault of ours (out of memory): it ends that connection, not the thread.
-        log().error("connection: {}", error.what());
+        log().error("connection: {}", logText(error.what()));
         to->closeWith(close_code::internal, "internal error");
     }
 }

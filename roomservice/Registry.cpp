@@ -64,15 +64,16 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
             throw RequestError(ErrorCode::UserIdInUse, fmt::format("user id {} is already connected", request.userId));
         }
         Identity& identity = adopt(connection, request.userId, newToken());
-        log().info("user {} connected from {} (game version {})", request.userId, connection.peer(), request.gameVersion);
+        log().info("user {} connected from {} (game version {})", logText(request.userId), connection.peer(),
+                   logText(request.gameVersion));
         return Json{{"token", identity.token}, {"resumed", false}, {"heldRoom", nullptr}};
     }
     if (request.ticket) {
         directory_.redeemTicket(*request.ticket, request.userId, *request.token);
         if (it == identities_.end()) {
             Identity& identity = adopt(connection, request.userId, *request.token);
-            log().info("user {} moved in from another node ({}, game version {})", request.userId, connection.peer(),
-                       request.gameVersion);
+            log().info("user {} moved in from another node ({}, game version {})", logText(request.userId),
+                       connection.peer(), logText(request.gameVersion));
             return Json{{"token", identity.token}, {"resumed", true}, {"heldRoom", nullptr}};
         }
     } else if (it == identities_.end()) {
@@ -89,7 +90,8 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
     }
     identity.connection = &connection;
     connection.identity = &identity;
-    log().info("user {} resumed from {} (game version {})", request.userId, connection.peer(), request.gameVersion);
+    log().info("user {} resumed from {} (game version {})", logText(request.userId), connection.peer(),
+               logText(request.gameVersion));
     Json held = identity.room != nullptr ? Json(identity.room->name()) : Json(nullptr);
     return Json{{"token", identity.token}, {"resumed", true}, {"heldRoom", held}};
 }
@@ -151,7 +153,7 @@ void Registry::roomEmptied(Room& room) {
 }
 
 void Registry::eraseRoom(const std::string& name) {
-    log().info("room removed \"{}\"", name);
+    log().info("room removed \"{}\"", logText(name));
     directory_.releaseRoom(name);  // before the erase: `name` may be the room's own
     rooms_.erase(name);
     metrics_.rooms = static_cast<std::int64_t>(rooms_.size());
@@ -182,7 +184,7 @@ Json Registry::create(Connection& connection, const std::string& name, RoomOptio
     Room& created = *room;
     rooms_.emplace(name, std::move(room));
     metrics_.rooms = static_cast<std::int64_t>(rooms_.size());
-    log().info("room created \"{}\" by user {} (at most {} players)", name, identity.userId,
+    log().info("room created \"{}\" by user {} (at most {} players)", logText(name), logText(identity.userId),
                created.options().maxPlayers);
     return enter(identity, created);
 }

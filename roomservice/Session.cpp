@@ -104,7 +104,7 @@ void Session<Stream>::postToState(Work work) {
         try {
             work();
         } catch (const std::exception& e) {
-            log().error("connection {}: {}", self->peer_, e.what());
+            log().error("connection {}: {}", self->peer_, logText(e.what()));
             self->close(close_code::internal, "internal error");
         }
         self->lane_.outbox.resume(self);
@@ -188,7 +188,7 @@ void Session<Stream>::handleMessage() {
         frame = readFrame(message_, ws_.got_text(), lane_.settings.limits);
     } catch (const std::exception& e) {
         // A fault of ours, not of the client: end this connection only, and say so once.
-        log().error("connection {}: {}", peer_, e.what());
+        log().error("connection {}: {}", peer_, logText(e.what()));
         closeWith(close_code::internal, "internal error");
         readEnded("internal error");
         return;

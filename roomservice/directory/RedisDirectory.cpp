@@ -150,7 +150,7 @@ RedisReply RedisDirectory::run(const char* script, std::vector<std::string> args
         metrics_.directoryCall(std::chrono::steady_clock::now() - began, false);
         if (reply->type == REDIS_REPLY_ERROR) {
             // A script error is our fault, not Redis's: refuse this request and say why.
-            log().error("room directory script failed: {}", text(*reply));
+            log().error("room directory script failed: {}", logText(text(*reply)));
             throw unavailable();
         }
         return reply;
