@@ -25,9 +25,9 @@ class Connection {
 public:
     virtual ~Connection() = default;
 
-    // Queues one text frame for the connection's network thread, which writes one at a
-    // time. A connection whose queue outgrows its cap is dropped there, since a client that
-    // does not read must not hold memory.
+    // Queues one text frame for the connection's network thread, which sends what it is
+    // handed in one turn together. A connection whose unsent bytes outgrow their cap is
+    // dropped there, since a client that does not read must not hold memory.
     virtual void send(Message message) = 0;
     // Sends what is queued, then a close frame with this code and reason; requests that
     // arrive after it are not run.

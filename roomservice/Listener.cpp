@@ -21,7 +21,7 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-std::string endpointText(const PlainStream& socket) {
+std::string endpointText(const TcpSocket& socket) {
     boost::system::error_code ec;
     auto ep = socket.remote_endpoint(ec);
     return ec ? std::string("unknown peer") : fmt::format("{}:{}", ep.address().to_string(), ep.port());
@@ -116,7 +116,7 @@ asio::awaitable<void> Listener::acceptLoop() {
         boost::system::error_code ec;
         Lane& lane = *lanes_[nextLane_];
         nextLane_ = (nextLane_ + 1) % lanes_.size();
-        PlainStream socket =
+        TcpSocket socket =
             co_await acceptor_.async_accept(lane.network(), asio::redirect_error(asio::use_awaitable, ec));
         if (ec == asio::error::operation_aborted || !acceptor_.is_open()) {
             co_return;

@@ -20,8 +20,6 @@ namespace {
 
 // How much a fragment of unknown length is read at a time.
 constexpr std::size_t kReadStep = 256;
-// Sent slots at the front of the write queue are given back once there are this many.
-constexpr std::size_t kQueueCompaction = 64;
 
 std::string describe(const beast::error_code& ec, const std::string& serverReason) {
     if (!serverReason.empty()) {
@@ -55,7 +53,7 @@ void Session<Stream>::start() {
     if constexpr (std::is_same_v<Stream, TlsStream>) {
         auto& tcp = beast::get_lowest_layer(ws_);
         tcp.expires_after(lane_.settings.timeouts.handshake);
-        ws_.next_layer().async_handshake(asio::ssl::stream_base::server,
+        ws_.next_layer().next_layer().async_handshake(asio::ssl::stream_base::server,
                                          [self = this->shared_from_this()](beast::error_code ec) {
                                              if (ec) {
                                                  log().debug("TLS handshake with {} failed: {}", self->peer_,
@@ -226,15 +224,12 @@ void Session<Stream>::deliver(Message message) {
     if (ended()) {
         return;
     }
-    if (queuedBytes_ + message->size() > lane_.settings.limits.maxQueuedBytes) {
+    auto& out = ws_.next_layer();
+    if (out.pendingBytes() + message->size() > lane_.settings.limits.maxQueuedBytes) {
         drop("send queue full");
         return;
     }
-    queuedBytes_ += message->size();
-    queue_.push_back(std::move(message));
-    if (!writing_) {
-        writeNext();
-    }
+    out.writeText(*message);
 }
 
 template <class Stream>
@@ -244,47 +239,16 @@ void Session<Stream>::closeWith(std::uint16_t code, const std::string& reason) {
     }
     closeCode_ = code;
     endReason_ = reason;
-    if (!writing_) {
-        writeNext();
-    }
+    closeWhenReady();
 }
 
+// The close frame goes behind every frame already written; the WebSocket takes one control
+// frame at a time, so it waits for a ping in flight.
 template <class Stream>
-void Session<Stream>::writeNext() {
-    if (dropped_) {
-        return;
+void Session<Stream>::closeWhenReady() {
+    if (closeCode_ != 0 && !closeStarted_ && !pingInFlight_ && !dropped_) {
+        startClose();
     }
-    if (queueHead_ == queue_.size()) {
-        queue_.clear();
-        if (queue_.capacity() > kQueueCompaction) {
-            queue_ = {};
-        }
-        queueHead_ = 0;
-        if (closeCode_ != 0 && !closeStarted_ && !pingInFlight_) {
-            startClose();
-        }
-        return;
-    }
-    writing_ = true;
-    ws_.text(true);
-    ws_.async_write(asio::buffer(*queue_[queueHead_]),
-                    [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->written(ec); });
-}
-
-template <class Stream>
-void Session<Stream>::written(beast::error_code ec) {
-    writing_ = false;
-    queuedBytes_ -= queue_[queueHead_]->size();
-    queue_[queueHead_].reset();
-    if (++queueHead_ >= kQueueCompaction && 2 * queueHead_ >= queue_.size()) {
-        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queueHead_));
-        queueHead_ = 0;
-    }
-    if (ec) {
-        drop(ec.message());
-        return;
-    }
-    writeNext();
 }
 
 // Silence past half the idle timeout earns one ping; past the whole of it, the connection is
@@ -316,8 +280,8 @@ void Session<Stream>::ping() {
             self->pingInFlight_ = false;
         if (ec) {
             self->drop(ec.message());
-        } else if (!self->writing_) {
-            self->writeNext();  // a close may have waited for the ping
+        } else {
+            self->closeWhenReady();
         }
     });
 }
@@ -350,12 +314,7 @@ void Session<Stream>::drop(std::string why) {
     if (parked_) {
         readEnded(endReason_);
     }
-    if constexpr (std::is_same_v<Stream, PlainStream>) {
-        beast::error_code ignored;
-        ws_.next_layer().close(ignored);
-    } else {
-        beast::get_lowest_layer(ws_).close();
-    }
+    beast::close_socket(beast::get_lowest_layer(ws_));
 }
 
 template class Session<PlainStream>;

@@ -5,13 +5,13 @@
 // two faces:
 //   - as a Connection it is called on the state thread (send, close, the rate window), and
 //     only hands what it is given to its Outbox;
-//   - as an Outlet it is called on its network thread, where it writes, one write in flight,
-//     and reads.
+//   - as an Outlet it is called on its network thread, where it reads, and writes through a
+//     CorkedStream: the frames handed over in one turn of that thread leave in one send.
 // The read side parses a frame, hands it to the state thread and reads the next only once
 // that thread is done with it, so a client's requests run one after another and a client
 // that sends faster than the server answers waits in its own socket, not in our memory.
 // Between messages it waits for the next one with a buffer of a single byte, since a server
-// holds many idle connections. A queue over max_queued_bytes drops the connection: a
+// holds many idle connections. Unsent bytes over max_queued_bytes drop the connection: a
 // client that stopped reading must not slow anyone else down or hold the server's memory.
 //
 // Every pending operation holds the session (shared_ptr), on either thread. It tells the
@@ -34,6 +34,7 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include "roomservice/Connection.h"
+#include "roomservice/CorkedStream.h"
 #include "roomservice/Lane.h"
 #include "roomservice/Outbox.h"
 
@@ -43,8 +44,8 @@ namespace qa::roomd {
 // WebSocket keeps its own timeouts, and each of the many connections a server holds (and
 // each of its pending operations) is the smaller for it. TLS needs a timeout for its own
 // handshake first.
-using PlainStream = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
-using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+using PlainStream = CorkedStream<TcpSocket>;
+using TlsStream = CorkedStream<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
 
 template <class Stream>
 class Session final : public Connection, public Outlet, public std::enable_shared_from_this<Session<Stream>> {
@@ -90,8 +91,7 @@ private:
         pinged_ = false;
     }
     void ping();
-    void writeNext();
-    void written(boost::beast::error_code ec);
+    void closeWhenReady();
     void startClose();
     void drop(std::string why);
     bool ended() const { return closeCode_ != 0 || dropped_; }
@@ -110,11 +110,7 @@ private:
     bool admitted_ = false;  // written on the state thread before the resume that reports it
     char firstByte_ = 0;
     std::string message_;  // the message being read
-    std::vector<Message> queue_;
-    std::size_t queueHead_ = 0;
-    std::size_t queuedBytes_ = 0;
-    bool writing_ = false;
-    std::uint16_t closeCode_ = 0;  // the close frame asked for, sent once the queue is empty
+    std::uint16_t closeCode_ = 0;  // the close frame asked for, sent behind what is queued
     bool closeStarted_ = false;
     bool closeDone_ = false;
     bool dropped_ = false;
