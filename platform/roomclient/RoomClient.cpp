@@ -14,6 +14,23 @@ using Finish = RoomClient::Impl::Finish;
 
 // The server's answer to a rejoin when it holds no place for the player any more.
 constexpr int noPlaceHeld = 4204;
+// The room or the session lives on another node of the server's cluster.
+constexpr int moved = 4320;
+
+// The move of a 4320 reply; none when it is missing or unreadable (the reply then stays an
+// ordinary error).
+std::optional<RoomClient::Impl::Move> moveOf(const OrderedJson& message) {
+    const auto it = message.find("move");
+    if (wireInt(message, "code") != moved || it == message.end() || !it->is_object()) return std::nullopt;
+    try {
+        RoomClient::Impl::Move move{wireText(*it, "address"), wireText(*it, "ticket"), std::nullopt};
+        if (it->contains("room")) move.room = wireText(*it, "room");
+        return move;
+    } catch (const WireError& e) {
+        log().error("the room server sent a move the client cannot read: {}", e.what());
+        return std::nullopt;
+    }
+}
 
 Finish completing(Completer<Done> done) {
     return [done](std::exception_ptr error) {
@@ -70,16 +87,49 @@ CallbackAwaitable<Done> RoomClient::Impl::operation(std::string op, OrderedJson 
         if (self->closed) return done.fail(clientError(client_error::notConnected, "the client was closed"));
         if (!self->connected) return done.fail(clientError(client_error::notConnected, "not connected to the room server"));
         Impl* impl = self.get();
-        self->request(op, fields, [impl, apply, done](const Reply& reply) {
-            if (reply.error) return done.fail(std::make_exception_ptr(*reply.error));
-            try {
-                if (apply) apply(*impl, *reply.body);
-            } catch (const WireError& e) {
-                return done.fail(clientError(client_error::badReply, e.what()));
-            }
-            done.succeed(Done{});
+        const bool joining = op == "join" || op == "joinRandom";
+        self->request(op, fields, [impl, apply, done, joining](const Reply& reply) {
+            if (!joining || !reply.move || !reply.move->room) return impl->settle(apply, done)(reply);
+            // The room lives on another node: go there, then join it as if it had been here.
+            const std::string target = *reply.move->room;
+            impl->follow(*reply.move, [impl, apply, done, target](std::exception_ptr error) {
+                if (error) return done.fail(error);
+                impl->request("join", {{"name", target}}, impl->settle(apply, done));
+            });
         });
     });
+}
+
+RoomClient::Impl::ReplyHandler RoomClient::Impl::settle(Apply apply, Completer<Done> done) {
+    return [this, apply, done](const Reply& reply) {
+        if (reply.error) return done.fail(std::make_exception_ptr(*reply.error));
+        try {
+            if (apply) apply(*this, *reply.body);
+        } catch (const WireError& e) {
+            return done.fail(clientError(client_error::badReply, e.what()));
+        }
+        done.succeed(Done{});
+    };
+}
+
+void RoomClient::Impl::follow(const Move& move, Finish finish) {
+    std::string problem;
+    auto to = ServerAddress::parse(move.address, &problem);
+    if (to && address_ && address_->secure && !to->secure) {
+        problem = "it would give up wss:// for plain ws://";
+        to.reset();
+    } else if (to && !to->secure && !to->isLoopback()) {
+        problem = "plain ws:// is allowed only to this machine";
+        to.reset();
+    }
+    if (!to) return finish(clientError(client_error::badReply, "the room server moved the client to " + move.address +
+                                                                   ", which it refuses: " + problem));
+    log().info("the room server moves the client to {}", move.address);
+    dropTransport();
+    for (auto& [id, handler] : std::exchange(pending_, {})) {
+        handler({nullptr, RoomServiceError(client_error::connectionLost, "the client moved to another node"), std::nullopt});
+    }
+    openSessionAt(*to, token_, move.ticket, std::move(finish));
 }
 
 CallbackAwaitable<Done> RoomClient::Impl::connect() {
@@ -111,6 +161,11 @@ void RoomClient::Impl::openSession(const std::optional<std::string>& resumeToken
                                   connected ? "already connected" : "a connection is being opened"));
     }
     if (!address_) return finish(clientError(client_error::addressRefused, addressProblem_));
+    openSessionAt(*address_, resumeToken, std::nullopt, std::move(finish));
+}
+
+void RoomClient::Impl::openSessionAt(const ServerAddress& at, const std::optional<std::string>& resumeToken,
+                                     const std::optional<std::string>& ticket, Finish finish) {
     std::weak_ptr<Impl> weak = shared_from_this();
     Transport::Callbacks callbacks{
         [weak](std::string text) {
@@ -120,12 +175,12 @@ void RoomClient::Impl::openSession(const std::optional<std::string>& resumeToken
             if (auto self = weak.lock()) self->onTransportClosed(reason);
         }};
     try {
-        transport = Transport::make(io, *address_, settings.caFile, std::move(callbacks));
+        transport = Transport::make(io, at, settings.caFile, std::move(callbacks));
     } catch (const std::exception& e) {
         return finish(clientError(client_error::unreachable, e.what()));
     }
     Transport* opening = transport.get();
-    transport->open([weak, opening, resumeToken, finish](std::optional<std::string> failure) {
+    transport->open([weak, opening, resumeToken, ticket, finish](std::optional<std::string> failure) {
         auto self = weak.lock();
         if (!self || self->closed || self->transport.get() != opening) return;
         if (failure) {
@@ -137,8 +192,12 @@ void RoomClient::Impl::openSession(const std::optional<std::string>& resumeToken
                               {"userId", self->settings.userId},
                               {"gameVersion", self->settings.gameVersion}};
         if (resumeToken) fields["token"] = *resumeToken;
+        if (ticket) fields["ticket"] = *ticket;
         Impl* impl = self.get();
-        self->request("connect", std::move(fields), [impl, opening, finish](const Reply& reply) {
+        const bool mayMove = !ticket;
+        self->request("connect", std::move(fields), [impl, opening, finish, mayMove](const Reply& reply) {
+            // The session lives on another node: resume it there.
+            if (mayMove && reply.move && !reply.move->room) return impl->follow(*reply.move, finish);
             std::exception_ptr error = reply.error ? std::make_exception_ptr(*reply.error) : nullptr;
             if (!error) {
                 try {
@@ -183,7 +242,7 @@ void RoomClient::Impl::request(std::string_view op, const OrderedJson& fields, R
         text = message.dump();
     } catch (const OrderedJson::exception& e) {
         // Texts must be UTF-8; a broken one is refused here rather than mangled on the wire.
-        return handler({nullptr, RoomServiceError(client_error::badRequest, std::string(op) + ": " + e.what())});
+        return handler({nullptr, RoomServiceError(client_error::badRequest, std::string(op) + ": " + e.what()), std::nullopt});
     }
     pending_.emplace(id, std::move(handler));
     transport->send(std::move(text));
@@ -227,6 +286,7 @@ void RoomClient::Impl::onReply(const OrderedJson& message) {
             reply.body = &message;
         } else {
             reply.error.emplace(wireInt(message, "code"), wireText(message, "error"));
+            reply.move = moveOf(message);
         }
     } catch (const WireError& e) {
         reply.error.emplace(client_error::badReply, e.what());
@@ -246,7 +306,8 @@ void RoomClient::Impl::onTransportClosed(const std::string& reason) {
     }
     for (auto& [id, handler] : orphaned) {
         if (closed) return;
-        handler({nullptr, RoomServiceError(client_error::connectionLost, "the connection to the room server ended: " + reason)});
+        handler({nullptr, RoomServiceError(client_error::connectionLost, "the connection to the room server ended: " + reason),
+                 std::nullopt});
     }
 }
 

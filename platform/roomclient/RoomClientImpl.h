@@ -16,10 +16,18 @@ namespace qa {
 
 class RoomClient::Impl : public std::enable_shared_from_this<RoomClient::Impl> {
 public:
-    // Either the body of an ok reply or the failure.
+    // Where the server sends the client instead (docs/protocol.md, "Cluster"): another node,
+    // the ticket that lets this user in there, and the room to join once there.
+    struct Move {
+        std::string address;
+        std::string ticket;
+        std::optional<std::string> room;
+    };
+    // Either the body of an ok reply or the failure, with its move when the server gave one.
     struct Reply {
         const OrderedJson* body = nullptr;
         std::optional<RoomServiceError> error;
+        std::optional<Move> move;
     };
     using ReplyHandler = std::function<void(const Reply&)>;
     using Finish = std::function<void(std::exception_ptr error)>;
@@ -50,6 +58,13 @@ public:
 private:
     void request(std::string_view op, const OrderedJson& fields, ReplyHandler handler);
     void openSession(const std::optional<std::string>& resumeToken, Finish finish);
+    // `ticket` set: this session follows a move, and is not moved again.
+    void openSessionAt(const ServerAddress& at, const std::optional<std::string>& resumeToken,
+                       const std::optional<std::string>& ticket, Finish finish);
+    // Leaves this node for the move's, as the same user with the same session.
+    void follow(const Move& move, Finish finish);
+    // Completes `done` with the reply, read by `apply`.
+    ReplyHandler settle(Apply apply, Completer<Done> done);
     void rejoin(Finish finish);
     void onMessage(const std::string& text);
     void onReply(const OrderedJson& message);

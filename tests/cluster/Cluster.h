@@ -56,9 +56,12 @@ public:
         return s;
     }
 
-    void addNode() {
-        auto server = std::make_unique<roomd::Server>(nodeSettings());
-        ports.push_back(server->start("127.0.0.1:0"));
+    // `port` 0: any free one. `publicAddress` empty: the node's own.
+    void addNode(std::uint16_t port = 0, const std::string& publicAddress = "") {
+        roomd::Settings s = nodeSettings();
+        s.cluster.publicAddress = publicAddress;
+        auto server = std::make_unique<roomd::Server>(s);
+        ports.push_back(server->start("127.0.0.1:" + std::to_string(port)));
         nodes.push_back(std::move(server));
     }
 
