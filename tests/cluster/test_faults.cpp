@@ -143,15 +143,12 @@ TEST_F(RedisOutage, OpenRoomsGoOnDirectoryCallsFailFastAndTheNodesRegisterAgain)
     EXPECT_EQ(cluster.nodes[0]->healthText(), "ok\ndirectory down\n");
 
     cluster.redis.start();
-    auto back = until(std::chrono::seconds(5), [&] {
-        return callOn(cluster.ports[2], "probe", "create", {{"name", "r"}})["code"] == 4311;
-    });
-    EXPECT_LT(back, std::chrono::seconds(5)) << "room r was not registered again";
-    // Everyone registered again, and nothing of what went meanwhile came back.
     for (std::size_t node = 0; node < 3; ++node) {
-        until(std::chrono::seconds(2), [&] { return cluster.nodes[node]->healthText() == "ok\ndirectory up\n"; });
-        EXPECT_EQ(cluster.nodes[node]->healthText(), "ok\ndirectory up\n") << node;
+        auto back = until(std::chrono::seconds(5), [&] { return cluster.nodes[node]->healthText() == "ok\ndirectory up\n"; });
+        EXPECT_LT(back, std::chrono::seconds(5)) << "node " << node << " did not register again";
     }
+    // Everything still held came back, and nothing of what went meanwhile.
+    EXPECT_EQ(callOn(cluster.ports[2], "probe", "create", {{"name", "r"}})["code"], 4311);
     EXPECT_EQ(TestClient(cluster.ports[2]).call("connect", connectFields("m"))["code"], 4102);
     EXPECT_EQ(callOn(cluster.ports[2], "z", "create", {{"name", "gone"}})["ok"], true);
     Player late = cluster.connect(2, "late");
