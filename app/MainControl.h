@@ -109,6 +109,9 @@ public:
     void PersonalInformationInitialization();  // profile/
     void FrushQuestion();                      // profile/
     void ChangeCollection();                   // profile/
+    // profile/ (ours): "CollectionNumber" up by one, shown on the start screen and published.
+    void countCollectedAnswer();
+    Task publishCollection();                  // profile/ (ours): "Collection" for the cards
     Task DownSprite();                         // profile/: account picture download
 
     // ---- Creating and finding rooms: rooms/ ----

@@ -35,7 +35,7 @@ void RoomControl::FinishAnswer() {
     if (!prefs().has(key)) {
         if (key.starts_with("Pers")) {
             RecoverAnswer();
-            prefs().setInt("CollectionNumber", prefs().getInt("CollectionNumber") + 1);
+            MainControl::_instance->countCollectedAnswer();
         }
         log().info("{}", key.substr(0, 4));
         return;
@@ -44,6 +44,8 @@ void RoomControl::FinishAnswer() {
 }
 
 void RoomControl::RecoverAnswer() {
+    // A replacement confirmed once the reveal has begun has no question left to belong to.
+    if (!MainControl::_instance->RoomIsAnswering) return;
     prefs().setString(openQuestionKey(), AnsweringInput->text);
     log().info("recover");
 }

@@ -25,6 +25,14 @@ const Room* currentRoom() {
     return client ? client->currentRoom() : nullptr;
 }
 
+std::optional<std::int32_t> playerPosition(std::int32_t actorId) {
+    const Room* room = currentRoom();
+    if (!room) return std::nullopt;
+    for (std::size_t i = 0; i < room->players.size(); ++i)
+        if (room->players[i].actorId == actorId) return static_cast<std::int32_t>(i);
+    return std::nullopt;
+}
+
 PropertyMap questionState(bool isAnswering, const std::string& question, const std::string& key) {
     return PropertyMap{{protocol::payload::IsAnswering, isAnswering},
                        {protocol::payload::NowQuestion, question},

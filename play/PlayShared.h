@@ -4,7 +4,9 @@
 
 #include "platform/roomclient/PropertyMap.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qa {
@@ -24,6 +26,8 @@ RoomControl& roomControl();
 std::shared_ptr<RoomClient> requireClient();
 // The room the player is in, or null.
 const Room* currentRoom();
+// The list position of the player with this actor id in the current room, if he is in it.
+std::optional<std::int32_t> playerPosition(std::int32_t actorId);
 
 // "IsAnswering", "NowQuestion", "NowQuestionIndexInseve", in this order.
 PropertyMap questionState(bool isAnswering, const std::string& question, const std::string& key);

@@ -28,19 +28,25 @@ std::int32_t shownPlayers(const Room* room) {
     return room ? std::min<std::int32_t>(static_cast<std::int32_t>(room->players.size()), cardCount) : 0;
 }
 
-// Resumes once the service has told this client of its own player's changed properties. The
-// service answers a change before it tells the members of it, the writer included, and the
-// room mirror follows only that news; cards filled before it would show the own card empty.
-CallbackAwaitable<Done> ownPropertiesArrive(RoomClient& client) {
-    return CallbackAwaitable<Done>([&client](Completer<Done> done) {
-        auto subscription = std::make_shared<Subscription>();
-        *subscription = client.onPlayerPropertiesChanged(
-            [&client, done, subscription](const RoomPlayer& p, const PropertyMap&) {
-                const Room* room = client.currentRoom();
-                if (!room || p.actorId != room->ownActorId) return;
-                done.succeed(Done{});
-                subscription->reset();
-            });
+// Resumes with true once the service has told this client of its own player's changed
+// properties. The service answers a change before it tells the members of it, the writer
+// included, and the room mirror follows only that news; cards filled before it would show the
+// own card empty. Resumes with false when the room ends for this device first: the connection
+// is lost, the service removes the player, or he leaves (the room's subscriptions end).
+CallbackAwaitable<bool> ownPropertiesArrive(RoomClient& client, std::vector<Subscription>& roomSubscriptions) {
+    return CallbackAwaitable<bool>([&client, &roomSubscriptions](Completer<bool> done) {
+        auto watches = std::make_shared<std::vector<Subscription>>();
+        auto finish = [done, watches](bool arrived) {
+            done.succeed(arrived);
+            watches->clear();
+        };
+        watches->push_back(client.onPlayerPropertiesChanged([&client, finish](const RoomPlayer& p, const PropertyMap&) {
+            const Room* room = client.currentRoom();
+            if (room && p.actorId == room->ownActorId) finish(true);
+        }));
+        watches->push_back(client.onConnectionLost([finish](const std::string&) { finish(false); }));
+        watches->push_back(client.onRemoved([finish](int, const std::string&) { finish(false); }));
+        roomSubscriptions.emplace_back([finish] { finish(false); });
     });
 }
 
@@ -56,7 +62,9 @@ Task MainControl::SetCharacter() {
                         {player::ready, false},
                         {player::Answer, std::string()},
                         {player::url, Device::current().prefs().getString("Avatar")}};
-    if (!co_await logged(c->setPlayerProperties(std::move(profile)))) co_await ownPropertiesArrive(*c);
+    if (!co_await logged(c->setPlayerProperties(std::move(profile))) &&
+        !co_await ownPropertiesArrive(*c, roomSubscriptions_))
+        co_return;
     const Room* room = c->currentRoom();
     auto count = room ? static_cast<std::int32_t>(room->players.size()) : 0;
     ChangeCard();
@@ -73,6 +81,8 @@ void MainControl::ChangeCard() {
         screen.ChangeCharacterPoor(i, playerName, props.getInt(player::sex), props.getInt(player::profilePhoto),
                                    props.getString(player::signature), props.getInt(player::Collection),
                                    props.getString(player::url), p.userId);
+        // The dimming goes with the player: a card that passes to another player shows his state.
+        screen.dimCard(i, p.active);
         log().info("{}{}", i, playerName);
     }
 }
@@ -152,12 +162,11 @@ void RoomControl::allInputOrNot(bool isShow) {
 
 // The card of the player who has this actor id, wherever the player list has moved him.
 void RoomControl::getPlayerActiveOrNot(std::int32_t ActorId, bool isactive) {
-    const Room* room = play::currentRoom();
-    if (!room) return;
-    auto it = std::find_if(room->players.begin(), room->players.end(),
-                           [&](const RoomPlayer& p) { return p.actorId == ActorId; });
-    auto position = it - room->players.begin();
-    if (it == room->players.end() || position >= cardCount) return;
+    auto position = play::playerPosition(ActorId);
+    if (position && *position < cardCount) dimCard(*position, isactive);
+}
+
+void RoomControl::dimCard(std::int32_t position, bool isactive) {
     std::uint8_t alpha = isactive ? 255 : 128;
     CardParts(*CharacterCard[position]).BackGround.color = Color{255, 255, 255, alpha};
 }

@@ -66,6 +66,10 @@ void onBeginAnswer(MainControl& main, RoomControl& room, const PropertyMap& even
     takeQuestionState(main, eventData);
     showQuestion(main, room);
     room.ShowAnswersQuestion->text = main.RoomNowQuestion;
+    // The last question's reveal closes: its answers under the new question's title, read from
+    // properties the players now overwrite, would belong to neither.
+    for (auto* panel : {room.ShowAnswerCanvas, room.isSaveOrNot, room.SavedWarning, room.SaveSuccess})
+        panel->setShown(false);
     room.StartAnswerButton->setShown(true);
     room.GetQuestionButton->setShown(false);
     room.allInputOrNot(true);
@@ -75,6 +79,8 @@ void onSendTitle(MainControl& main, RoomControl& room, const PropertyMap& eventD
     takeQuestionState(main, eventData);
     showQuestion(main, room);
     room.AnsweringInput->text.clear();
+    // A newcomer's reveal of this question, and what he saves from it, name the question.
+    if (main.RoomIsAnswering) room.ShowAnswersQuestion->text = main.RoomNowQuestion;
     room.StartAnswerButton->setShown(main.RoomIsAnswering);
     if (main.RoomIsAnswering) room.GetQuestionButton->setShown(false);
 }
@@ -88,7 +94,10 @@ void MainControl::StartQuestionCycleAnew() {
     FocusOpen = false;
     // A new room's time limit starts off, as its settings show ("TimeLimit" false).
     isTimeLimit = false;
+    // Nothing published in the last room may be republished here by the all-ready handler.
+    SaveAnswer.clear();
     auto& room = play::roomControl();
+    room.ShowAnswersQuestion->text.clear();
     room.isReady = false;
     room.AnsweringInput->text.clear();
     showQuestion(*this, room);

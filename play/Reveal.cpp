@@ -10,6 +10,8 @@
 #include "protocol/RoomProtocol.h"
 #include "rooms/RoomControl.h"
 
+#include <algorithm>
+
 namespace qa {
 namespace {
 
@@ -36,6 +38,7 @@ void RoomControl::AnswerShow() {
     // would store the text under whatever question is open by then, and count nothing.
     RecoverWarning->setShown(false);
     HasAnswerWarning->setShown(false);
+    openRevealSlots();
     ChangeAnswers(0);
     for (auto* button : WhichNameButton) button->setShown(false);
     MainControl::_instance->ChangeCardName();
@@ -43,9 +46,24 @@ void RoomControl::AnswerShow() {
     isAnswerSave.assign(WhichName.size(), false);
 }
 
+void RoomControl::openRevealSlots() {
+    const Room* room = play::currentRoom();
+    const auto count = room ? std::min(room->players.size(), revealSlots.size()) : 0;
+    for (std::size_t i = 0; i < revealSlots.size(); ++i)
+        revealSlots[i] = i < count ? RevealSlot{room->players[i].actorId,
+                                                MainControl::_instance->getAnswerByIndex(static_cast<std::int32_t>(i))}
+                                   : RevealSlot{};
+}
+
+// The slot's player's latest published answer while he is in the room; once he has left, the
+// answer he had published when last read.
 void RoomControl::ChangeAnswers(std::int32_t peopleIndex) {
-    if (peopleIndex < 0 || peopleIndex >= MainControl::_instance->getPlayerCount()) return;
-    ShowAnswer->text = MainControl::_instance->getAnswerByIndex(peopleIndex);
+    if (peopleIndex < 0 || peopleIndex >= static_cast<std::int32_t>(revealSlots.size())) return;
+    auto& slot = revealSlots[peopleIndex];
+    if (slot.actorId == 0) return;
+    if (auto position = play::playerPosition(slot.actorId))
+        slot.answer = MainControl::_instance->getAnswerByIndex(*position);
+    ShowAnswer->text = slot.answer;
     NowShowAnswerIndex = peopleIndex;
     for (std::size_t i = 0; i < WhichNameBack.size(); ++i)
         WhichNameBack[i]->color = static_cast<std::int32_t>(i) == peopleIndex ? chosenName : otherName;

@@ -5,7 +5,10 @@
 #include "platform/download/PictureDownloader.h"
 #include "profile/Avatar.h"
 #include "profile/PersonalInformation.h"
+#include "app/ServiceCall.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/roomclient/RoomClient.h"
+#include "protocol/RoomProtocol.h"
 #include "questions/QuestionBank.h"
 
 namespace qa {
@@ -49,6 +52,22 @@ void MainControl::FrushQuestion() {
 void MainControl::ChangeCollection() {
     Collection = Device::current().prefs().getInt("CollectionNumber");
     showProgress(*CollectionShow, Collection, CollectionCompleted);
+}
+
+// Wherever a personal question gets its first answer, the count shows at once: on the start
+// screen and, in a room, on the player's card on every device.
+void MainControl::countCollectedAnswer() {
+    auto& prefs = Device::current().prefs();
+    prefs.setInt("CollectionNumber", prefs.getInt("CollectionNumber") + 1);
+    ChangeCollection();
+    if (client && client->currentRoom()) publishCollection();
+}
+
+Task MainControl::publishCollection() {
+    auto current = client;
+    PropertyMap count;
+    count.set(protocol::player::Collection, Collection);
+    co_await logged(current->setPlayerProperties(std::move(count)));
 }
 
 // Two downloads may run at once (start-up and sign-in); the last to finish sets the pictures.

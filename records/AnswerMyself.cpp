@@ -1,5 +1,6 @@
 #include "records/AnswerMyself.h"
 
+#include "app/MainControl.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/Prefs.h"
 #include "questions/QuestionBank.h"
@@ -63,7 +64,7 @@ void AnswerMyself::Post() {
     }
     auto& prefs = Device::current().prefs();
     auto key = questionKey(whichQuestionbank, static_cast<std::size_t>(nowQuestionIndex));
-    if (!prefs.has(key)) prefs.setInt("CollectionNumber", prefs.getInt("CollectionNumber") + 1);
+    if (!prefs.has(key)) MainControl::_instance->countCollectedAnswer();
     prefs.setString(key, AnswerInputfield->text);
     notice("提交成功");
 }

@@ -118,6 +118,9 @@ void RoomControl::EditorButtonDown() {
         EditorEntryWays[1]->set(true);
     else if (shown == entryClosed)
         EditorEntryWays[2]->set(true);
+    // The room's own limit, not this device's last edit: saving another change must not switch
+    // on a limit the room does not have.
+    HasTimeLimit->setSilently(NowroomPropert.getBool(room::TimeLimit));
 }
 
 void RoomControl::ChangeRoomProps() {

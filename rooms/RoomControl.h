@@ -89,6 +89,13 @@ public:
     Label* ShowAnswer = nullptr;                   // play/
     std::int32_t NowShowAnswerIndex = 0;           // play/
     std::vector<bool> isAnswerSave;                // play/ (records/ reads and sets)
+    // play/ (ours): the player each answer slot was opened for and his answer as last read, so
+    // a slot keeps its name, answer and saved mark when players leave during the reveal.
+    struct RevealSlot {
+        std::int32_t actorId = 0;  // 0: no player
+        std::string answer;
+    };
+    std::array<RevealSlot, 6> revealSlots{};       // play/
     // play/: the questions this device has sent, and the question each pending time-up step
     // and forced reveal was scheduled for, oldest first. Delayed calls are never cancelled, so
     // a step whose question is no longer the open one does nothing.
@@ -132,6 +139,7 @@ public:
     void PlayerReady(std::int32_t number, bool isready);    // play/
     void allInputOrNot(bool isShow);                        // play/
     void getPlayerActiveOrNot(std::int32_t ActorId, bool isactive);  // play/
+    void dimCard(std::int32_t position, bool isactive);     // play/ (ours): one card's background
     void ShowBigCard(SceneObject& littleCard);              // play/
 
     // ---- Drawing, answering, revealing: play/ ----
@@ -145,6 +153,7 @@ public:
     void Opening();                            // play/
     void AnswerShow();                         // play/: called later by name 1.5 s after Opening
     void ChangeAnswers(std::int32_t peopleIndex);  // play/
+    void openRevealSlots();                    // play/ (ours): seats the reveal's players in their slots
 
     // ---- Saving others' answers: records/ ----
     void ifCanSave();                          // records/

@@ -62,10 +62,12 @@ void MainControl::onRemoved(int, const std::string&) {
     KickWarning->setShown(true);
 }
 
-void MainControl::onPlayerPropertiesChanged(const RoomPlayer&, const PropertyMap&) {
+void MainControl::onPlayerPropertiesChanged(const RoomPlayer&, const PropertyMap& changed) {
     if (iscloseroom) return;
     const Room* room = client->currentRoom();
     if (!room) return;
+    // A player's collection count grows while he plays; his card follows it.
+    if (changed.contains(protocol::player::Collection)) ChangeCard();
     for (std::size_t i = 0; i < room->players.size(); ++i) {
         const bool ready = room->players[i].properties.getBool(protocol::player::ready);
         RoomControl::_instance->PlayerReady(static_cast<std::int32_t>(i), ready);
@@ -97,6 +99,9 @@ void MainControl::onPlayerActivityChanged(const RoomPlayer& player) {
 void MainControl::ExitRoom() { RoomControl::_instance->ExitWarningShow(); }
 
 Task MainControl::exitRoom() {
+    // The room's notifications end with it: a connection lost later, on the start screen, is
+    // no reason to offer going back into a room the player has left.
+    roomSubscriptions_.clear();
     RoomControl::_instance->ExitRoomInit();
     RoomCanvas->setShown(false);
     FrushQuestion();

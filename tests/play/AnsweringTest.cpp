@@ -96,6 +96,37 @@ TEST_F(AnsweringTest, TheRevealTakesAnOpenReplacementQuestionAlong) {
     EXPECT_EQ(storedInt(device, "CollectionNumber"), 1);
 }
 
+// Between the all-ready event and the reveal view the question is over but the replacement
+// question is still on screen: confirming it then stores nothing, under no key.
+TEST_F(AnsweringTest, AReplacementConfirmedAfterTheQuestionEndedStoresNothing) {
+    auto& device = aloneInRoom("太迟");
+    auto key = askReplacement(device);
+    nextCheck(device);
+    ASSERT_TRUE(waitShown(device, "RoomCanvas/OpeningWarning"));
+    device.call([](Driver& d) {
+        ASSERT_TRUE(d.shown("RoomCanvas/RecoverWarning"));
+        d.tap("RoomCanvas/OpeningWarning/CloseButton");
+        d.tap("RoomCanvas/RecoverWarning/ConfirmButton");
+    });
+    EXPECT_FALSE(device.call([](Driver&) { return Device::current().prefs().has(""); }));
+    EXPECT_EQ(storedText(device, key), "原来的");
+    EXPECT_EQ(device.logCount("recover"), 1u) << "only the first answer was recorded";
+}
+
+// A first personal answer in a room raises the count on the start screen and on the player's
+// card on every device, not only at the next entry.
+TEST_F(AnsweringTest, TheCountShowsOnEveryCardWhenItGrows) {
+    auto everyone = seat({"阿明", "小红"}, RoomChoice{.name = "进度"});
+    const auto total = std::to_string(personalRows().size());
+    drawQuestion(*everyone[0]);
+    sendQuestion(*everyone[0], everyone);
+    answer(*everyone[1], "第一题");
+    for (auto* device : everyone)
+        EXPECT_TRUE(waitLabel(*device, cardPart(1, "Collection"), "1/" + total)) << "小红's card";
+    EXPECT_EQ(label(*everyone[0], cardPart(0, "Collection")), "0/" + total);
+    EXPECT_EQ(label(*everyone[1], "StartCanvas/CollectionShow"), "收集度: 1/" + total);
+}
+
 TEST_F(AnsweringTest, AnAnswerGivenBeforeIsOfferedAndCanBeUsed) {
     auto& device = player("阿明");
     // Every personal question answered before, alone or in an earlier room.

@@ -81,7 +81,8 @@ TEST_F(ReadinessTest, APlayerJoiningMidQuestionGetsItAndIsWaitedFor) {
         EXPECT_FALSE(d.shown("RoomCanvas/GetQuestionButton"));
         d.tap("RoomCanvas/StartAnswerButton");
         EXPECT_EQ(d.label("RoomCanvas/AnswerNowCanvas/AnswerQuestionText"), question);
-        EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswersQuestion"), "") << "only the question's start sets it";
+        EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswersQuestion"), question)
+            << "the newcomer's reveal names the question he answers";
         d.tap("RoomCanvas/AnswerNowCanvas/CloseButton");
     });
     ASSERT_TRUE(settleCards(master, {"阿明", "小红"}));
@@ -95,6 +96,32 @@ TEST_F(ReadinessTest, APlayerJoiningMidQuestionGetsItAndIsWaitedFor) {
     late.call([](Driver& d) {
         d.tap("RoomCanvas/ShowAnswerCanvas/Names/NameButton1");
         EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "小红 : 我也答了");
+        d.tap("RoomCanvas/ShowAnswerCanvas/Names/NameButton0");
+        d.tap("RoomCanvas/ShowAnswerCanvas/SaveButton");
+        d.tap("RoomCanvas/isSaveOrNot/ConfirmButton");
+    });
+    EXPECT_EQ(storedText(late, "Answer1question"), question) << "a saved answer keeps its question";
+}
+
+// 阿明, 小红, 大卫 and 老王; 大卫 loses his connection, then 小红 leaves: 大卫's card moves up
+// and stays dimmed, and 老王, moving onto 大卫's old card, is not dimmed.
+TEST_F(ReadinessTest, TheDimmingFollowsThePlayerWhenTheCardsMove) {
+    auto& master = player("阿明");
+    auto& leaver = player("小红");
+    auto& lost = player("大卫", GameDeviceOptions{.cuttable = true});
+    auto& last = player("老王");
+    createRoom(master, RoomChoice{.name = "挪位", .sizeOption = 1});
+    for (auto* device : {&leaver, &lost, &last}) joinRoomByName(*device, "挪位");
+    ASSERT_TRUE(settleCards(master, {"阿明", "小红", "大卫", "老王"}));
+    cutConnection(lost);
+    ASSERT_TRUE(waitFor(master, [](Driver& d) { return imageColor(d, cardPart(2, "BackGround")).a == 128; }));
+
+    leaveRoom(leaver);
+    ASSERT_TRUE(settleCards(master, {"阿明", "大卫", "老王"}));
+    master.call([](Driver& d) {
+        EXPECT_EQ(imageColor(d, cardPart(1, "BackGround")).a, 128) << "大卫 is still away";
+        EXPECT_EQ(imageColor(d, cardPart(2, "BackGround")).a, 255) << "老王 is here";
+        EXPECT_EQ(imageColor(d, cardPart(0, "BackGround")).a, 255);
     });
 }
 
@@ -202,6 +229,7 @@ TEST_F(ReadinessTest, ARoomEnteredAnewStartsWaitingWithItsOwnTimeLimit) {
             EXPECT_EQ(d.label("RoomCanvas/Question"), "请等待抽取新题");
             EXPECT_FALSE(d.shown("RoomCanvas/AnswerNowCanvas"));
             EXPECT_FALSE(d.shown("RoomCanvas/StartAnswerButton"));
+            EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswersQuestion"), "") << "no question of the old room";
             for (int i = 0; i < 6; ++i)
                 EXPECT_EQ(alpha(d, cardPart(i, "Inputing")), 0.0f) << "no inputting mark without a question: " << i;
         });
@@ -211,6 +239,34 @@ TEST_F(ReadinessTest, ARoomEnteredAnewStartsWaitingWithItsOwnTimeLimit) {
     sendQuestion(master, {&master});
     advance(master, 20);
     EXPECT_FALSE(shown(master, "RoomCanvas/TimeIsUpWarning")) << "no time limit in a room that shows none";
+}
+
+// 阿明 answered in the room he left. In 小红's room he joins a timed question after its time-up
+// step, so he never publishes there; the forced reveal must show nothing of his for him, not
+// the answer of the old room.
+TEST_F(ReadinessTest, AnAnswerOfTheLastRoomIsNotRepublishedInTheNext) {
+    auto everyone = timedQuestionHalfAnswered("前一间", "半句");
+    auto& joiner = *everyone[0];
+    auto& host = *everyone[1];
+    leaveRoom(joiner);
+    leaveRoom(host);
+    createRoom(host, RoomChoice{.name = "后一间"});
+    turnOnTimeLimit(host);
+    drawQuestion(host);
+    sendQuestion(host, {&host});
+    advance(host, 20);
+    ASSERT_TRUE(shown(host, "RoomCanvas/TimeIsUpWarning"));
+
+    joinRoomByName(joiner, "后一间");
+    ASSERT_TRUE(settleCards(host, {"小红", "阿明"}));
+    advance(host, 20);
+    openReveal({&host, &joiner});
+    EXPECT_FALSE(waitFor(host, [](Driver& d) { return publishedAnswer(d, 1) == "答完了"; }, Seconds(2)))
+        << "the all-ready handler republished the old room's answer";
+    host.call([](Driver& d) {
+        d.tap("RoomCanvas/ShowAnswerCanvas/Names/NameButton1");
+        EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "阿明 : ");
+    });
 }
 
 }  // namespace

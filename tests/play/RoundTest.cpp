@@ -94,6 +94,61 @@ TEST_F(RoundTest, ThreePlayersDrawAnswerAndRevealBySlot) {
     for (auto* device : everyone) EXPECT_EQ(device->logCount("准备好了"), 1u);
 }
 
+// 小红 leaves while 大卫 still reads the reveal: every name button keeps its player, his answer
+// and its saved mark, and a record pairs a name with that player's own answer. The next
+// question then closes the old reveal on 大卫's screen.
+TEST_F(RoundTest, TheRevealKeepsItsPlayersAndClosesWithTheNextQuestion) {
+    auto everyone = seat({"阿明", "小红", "大卫"}, RoomChoice{.name = "中途"});
+    auto& master = *everyone[0];
+    auto& reader = *everyone[2];
+    drawQuestion(master);
+    sendQuestion(master, everyone);
+    answer(master, "当一只猫");
+    answer(*everyone[1], "喜欢下雨天");
+    answer(reader, "想去看海");
+    ASSERT_TRUE(waitReadyMarks(master, {true, true, true}));
+    nextCheck(master);
+    openReveal(everyone);
+    reader.call([](Driver& d) {
+        d.tap(nameButton(2));
+        d.tap("RoomCanvas/ShowAnswerCanvas/SaveButton");
+        d.tap("RoomCanvas/isSaveOrNot/ConfirmButton");
+        d.tap("RoomCanvas/SaveSuccess/CloseButton");
+    });
+
+    everyone[1]->call([](Driver& d) { d.tap("RoomCanvas/ShowAnswerCanvas/CloseButton"); });
+    leaveRoom(*everyone[1]);
+    ASSERT_TRUE(settleCards(reader, {"阿明", "大卫"}));
+    reader.call([](Driver& d) {
+        const std::string answer = "RoomCanvas/ShowAnswerCanvas/ShowAnswer";
+        EXPECT_TRUE(d.shown(nameButton(1)));
+        EXPECT_EQ(d.label(nameButton(1) + "/WhichName"), "小红");
+        d.tap(nameButton(1));
+        EXPECT_EQ(d.label(answer), "小红 : 喜欢下雨天") << "the player who left keeps his slot";
+        d.tap(nameButton(2));
+        EXPECT_EQ(d.label(answer), "大卫 : 想去看海");
+        d.tap("RoomCanvas/ShowAnswerCanvas/SaveButton");
+        EXPECT_TRUE(d.shown("RoomCanvas/SavedWarning")) << "大卫's answer is saved already";
+        d.tap("RoomCanvas/SavedWarning/CloseButton");
+        d.tap(nameButton(1));
+        d.tap("RoomCanvas/ShowAnswerCanvas/SaveButton");
+        d.tap("RoomCanvas/isSaveOrNot/ConfirmButton");
+        d.tap("RoomCanvas/SaveSuccess/CloseButton");
+    });
+    EXPECT_EQ(storedText(reader, "Answer1answersName"), "大卫");
+    EXPECT_EQ(storedText(reader, "Answer1answer"), "大卫 : 想去看海");
+    EXPECT_EQ(storedText(reader, "Answer2answersName"), "小红");
+    EXPECT_EQ(storedText(reader, "Answer2answer"), "小红 : 喜欢下雨天");
+
+    master.call([](Driver& d) { d.tap("RoomCanvas/ShowAnswerCanvas/CloseButton"); });
+    auto next = drawQuestion(master);
+    sendQuestion(master, {&master, &reader});
+    reader.call([&](Driver& d) {
+        EXPECT_FALSE(d.shown("RoomCanvas/ShowAnswerCanvas")) << "the old answers do not stay under the new question";
+        EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswersQuestion"), next);
+    });
+}
+
 TEST_F(RoundTest, CardsShowProfilesAndTheBigCardRemembersItsPosition) {
     auto everyone = seat({"阿明", "小红", "大卫"}, RoomChoice{.name = "名片"});
     everyone[1]->call([](Driver& d) {

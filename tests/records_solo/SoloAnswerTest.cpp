@@ -53,6 +53,8 @@ TEST_F(SoloAnswer, FirstAnswerToAQuestionCountsAndOverwritingDoesNot) {
         EXPECT_EQ(notice(), "提交成功");
         EXPECT_EQ(count(), 1);
         EXPECT_EQ(stored(first), "想做一只猫");
+        EXPECT_EQ(d().label("StartCanvas/CollectionShow"), "收集度: 1/" + std::to_string(personalRows().size()))
+            << "the start screen shows the new count without being tapped";
 
         post("想做一只鸟");
         EXPECT_EQ(notice(), "提交成功");

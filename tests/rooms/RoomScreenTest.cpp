@@ -85,6 +85,34 @@ TEST_F(RoomScreenTest, TheMastersEditsReachEveryMember) {
     joinRoomByName(late, "客厅");
 }
 
+// The editor shows the time limit of the room it edits: after a timed room, a new room's
+// editor opens with the limit off, and saving another change keeps it off.
+TEST_F(RoomScreenTest, TheEditorOpensWithTheRoomsOwnTimeLimit) {
+    const char* limit = "RoomCanvas/RoomEditorCanvas/HasTimeLimit";
+    master.call([&](Driver& d) {
+        d.tap("RoomCanvas/Header/EditorButton");
+        d.toggle(limit, true);
+        d.tap("RoomCanvas/RoomEditorCanvas/ConfirmButton");
+    });
+    ASSERT_TRUE(waitHeader(master, "客厅|4人|条件匹配|10-1|限时"));
+    master.call([&](Driver& d) {
+        d.tap("RoomCanvas/Header/EditorButton");
+        EXPECT_TRUE(d.toggleOn(limit)) << "the room's limit is on";
+        d.tap("RoomCanvas/RoomEditorCanvas/CloseButton");
+    });
+
+    leaveRoom(master);
+    createRoom(master, {.name = "新客厅", .sizeOption = 1, .banks = {true, false, false, true}});
+    master.call([&](Driver& d) {
+        d.tap("RoomCanvas/Header/EditorButton");
+        EXPECT_FALSE(d.toggleOn(limit)) << "the new room has no limit";
+        d.toggle(editorBanks[1], true);
+        d.tap("RoomCanvas/RoomEditorCanvas/ConfirmButton");
+    });
+    EXPECT_TRUE(waitHeader(master, "新客厅|4人|条件匹配|11-1|不限时")) << header(master);
+    EXPECT_FALSE(onMain(master, [](MainControl& m) { return m.isTimeLimit; }));
+}
+
 TEST_F(RoomScreenTest, AClosedRoomShowsClosedAndTheEditorOpensOnIt) {
     master.call([](Driver& d) {
         d.tap("RoomCanvas/Header/EditorButton");
