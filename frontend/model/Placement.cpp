@@ -31,8 +31,7 @@ void Placement::place(SceneObject& object, Box box, Box clip, float alpha) {
 
 float Placement::placeChildren(SceneObject& parent, const Placed& at) {
     if (parent.layout) return stackChildren(parent, at);
-    for (auto& c : parent.children()) {
-        if (!visibleChild(*c)) continue;
+    for (auto* c : parent.childrenInDrawOrder()) {
         auto& r = c->rect;
         place(*c, Box{at.box.x + r.x, at.box.y + r.y, r.w, r.h}, at.clip, at.alpha);
     }

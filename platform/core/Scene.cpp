@@ -33,6 +33,7 @@ void copyComponents(const SceneObject& from, SceneObject& to) {
     to.sound = from.sound;
     if (to.sound) to.sound->owner = &to;
     to.layout = from.layout;
+    to.overlay = from.overlay;
     to.setSourceFile(from.sourceFile());
 }
 }  // namespace

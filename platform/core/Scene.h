@@ -51,6 +51,8 @@ public:
 
     // Called by SceneObject when its visibility flips for a subtree.
     void visibilityChanged(SceneObject& top, bool nowShown);
+    // Called by an overlay asked to show: its turn in the drawing order, later than every other.
+    std::uint64_t nextShownOrder() { return ++shownOrders_; }
 
 private:
     void forEachBehaviour(SceneObject& top, const std::function<void(Behaviour&)>& visit, bool shownOnly);
@@ -63,6 +65,7 @@ private:
     bool createdAnnounced_ = false;
     std::vector<SceneObject*> toDestroy_;
     std::deque<std::string> sounds_;
+    std::uint64_t shownOrders_ = 0;
 };
 
 }  // namespace qa

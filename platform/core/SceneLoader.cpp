@@ -134,12 +134,13 @@ private:
             fail(parentPath, "every object needs a \"name\" without '/'");
         auto where = parentPath.empty() ? name : parentPath + "/" + name;
         if (parent.child(name)) fail(where, "two siblings share this name");
-        onlyKeys(node, {"name", "active", "rect", "label", "image", "input", "toggle", "dropdown", "group", "button",
+        onlyKeys(node, {"name", "active", "overlay", "rect", "label", "image", "input", "toggle", "dropdown", "group", "button",
                         "sound", "layout", "behaviours", "children", "comment"},
                  where);
 
         auto& o = scene_.createChild(parent, name);
         o.setSourceFile(file_);
+        o.overlay = get<bool>(node, "overlay", where, false);
         o.setShown(get<bool>(node, "active", where, true));
         components(node, o, where);
         for (auto& b : get<std::vector<std::string>>(node, "behaviours", where, {})) {

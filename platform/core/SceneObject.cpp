@@ -3,6 +3,8 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/Scene.h"
 
+#include <algorithm>
+
 namespace qa {
 
 SceneObject::SceneObject(Scene& scene, std::string name, SceneObject* parent)
@@ -23,10 +25,28 @@ bool SceneObject::shown() const {
 }
 
 void SceneObject::setShown(bool show) {
+    // Asked again while open, a notice comes to the front again: it is the newest once more.
+    if (show && overlay) shownOrder_ = scene_.nextShownOrder();
     if (show == shownSelf_) return;
     bool wasShown = shown();
     shownSelf_ = show;
     if (shown() != wasShown) scene_.visibilityChanged(*this, !wasShown);
+}
+
+std::vector<SceneObject*> SceneObject::childrenInDrawOrder() const {
+    std::vector<SceneObject*> order;
+    std::vector<SceneObject*> overlays;
+    for (auto& c : children_) {
+        if (!c->shownSelf_ || c->destroyed_) continue;
+        order.push_back(c.get());
+        if (c->overlay) overlays.push_back(c.get());
+    }
+    std::stable_sort(overlays.begin(), overlays.end(),
+                     [](const SceneObject* a, const SceneObject* b) { return a->shownOrder_ < b->shownOrder_; });
+    auto next = overlays.begin();
+    for (auto*& slot : order)
+        if (slot->overlay) slot = *next++;
+    return order;
 }
 
 SceneObject* SceneObject::child(std::string_view name) const {

@@ -9,6 +9,7 @@
 
 #include "platform/core/Components.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -54,6 +55,13 @@ public:
     // Like find, but a missing object is an error naming the file and path.
     SceneObject& require(std::string_view path) const;
 
+    // A notice, dialog or panel ("overlay" in the scene file). Overlays take turns in the
+    // places their parent's overlays hold in the drawing order: the one shown last is drawn on
+    // top, so the newest notice is always the one in front of the player.
+    bool overlay = false;
+    // The parent's shown children as they are drawn, back to front.
+    std::vector<SceneObject*> childrenInDrawOrder() const;
+
     Rect rect;
     std::optional<Label> label;
     std::optional<Image> image;
@@ -95,6 +103,8 @@ private:
     std::string sourceFile_;
     bool shownSelf_ = true;
     bool destroyed_ = false;
+    std::uint64_t shownOrder_ = 0;  // an overlay's turn: when it was last asked to show
+
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Behaviour>> behaviours_;
 };

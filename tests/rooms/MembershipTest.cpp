@@ -2,6 +2,9 @@
 // ten-second window, a lost connection with going back or reconnecting, removal by the service.
 #include "tests/game_support/GameFixture.h"
 
+#include "frontend/model/HitTest.h"
+#include "frontend/model/Placement.h"
+#include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/roomclient/RoomClient.h"
@@ -23,6 +26,21 @@ int cardsShown(Driver& d) {
 bool guestCardAlpha(GameDevice& device, std::uint8_t alpha) {
     return waitFor(device, [&](Driver&) {
         return Device::current().scene().require("RoomCanvas/PeopleCard (1)/BackGround").image->color.a == alpha;
+    });
+}
+
+// Whether a finger on the middle of this button reaches it on the screen as drawn: no notice
+// drawn over it takes the tap.
+bool inFront(GameDevice& device, const std::string& button) {
+    return device.call([&](Driver&) {
+        auto& scene = Device::current().scene();
+        frontend::Placement placement;
+        placement.rebuild(scene.root());
+        auto* object = &scene.require(button);
+        auto* placed = placement.find(object);
+        if (!placed) return false;
+        frontend::Point middle{placed->box.x + placed->box.w / 2, placed->box.y + placed->box.h / 2};
+        return frontend::tapTarget(placement, middle) == object;
     });
 }
 
@@ -81,6 +99,8 @@ TEST_F(MembershipTest, TheMasterKicksAPlayerButNotHimself) {
     });
     EXPECT_TRUE(shown(master, "RoomCanvas/KickRoomMasterWarning"));
     EXPECT_TRUE(shown(master, "RoomCanvas/KickWarning") && shown(master, "RoomCanvas/BigCard"));
+    EXPECT_TRUE(inFront(master, "RoomCanvas/KickRoomMasterWarning/CloseButton"))
+        << "the refusal is drawn over the confirmation that caused it";
     EXPECT_EQ(master.logCount("kick1"), 1u);
     EXPECT_EQ(master.logCount("kick2"), 0u);
     master.call([](Driver& d) {
@@ -122,7 +142,8 @@ TEST_F(MembershipTest, ClosingSendsEverybodyOutAndQuietsTheMasterForTenSeconds) 
 
     // A lost connection inside the window shows no disconnection notice.
     cutConnection(master);
-    ASSERT_TRUE(waitLog(master, "房间断线"));
+    ASSERT_TRUE(waitFor(master, [](Driver&) { return !MainControl::_instance->client->isConnected(); }));
+    master.call([](Driver& d) { d.frames(10); });
     EXPECT_FALSE(shown(master, "Notices/DisconnectionWarning"));
 
     master.call([](Driver& d) { d.advance(Seconds(9.9)); });
@@ -154,6 +175,19 @@ TEST_F(MembershipTest, ALostConnectionOffersGoingBackOrReconnecting) {
     EXPECT_TRUE(waitLabel(guest, "Notices/Warning/WarningText", "正在连接服务器，请点击确定"));
     EXPECT_FALSE(shown(guest, "Notices/DisconnectionWarning") || shown(guest, "RoomCanvas"));
     EXPECT_TRUE(waitFor(master, [](Driver&) { return memberCountHere() == 1; })) << "the guest has left";
+}
+
+// A connection lost after the room was left is no reason to offer going back into it.
+TEST_F(MembershipTest, ALostConnectionAfterLeavingOffersNoWayBack) {
+    createRoom(master, {.name = "走了"});
+    leaveRoom(master);
+    ASSERT_TRUE(waitFor(master, [](Driver&) { return !MainControl::_instance->client->currentRoom(); }));
+    cutConnection(master);
+    ASSERT_TRUE(waitFor(master, [](Driver&) { return !MainControl::_instance->client->isConnected(); }));
+    master.call([](Driver& d) { d.frames(10); });
+    EXPECT_FALSE(shown(master, "Notices/DisconnectionWarning"));
+    EXPECT_TRUE(shown(master, "StartCanvas"));
+    EXPECT_EQ(master.logCount("房间断线"), 0u);
 }
 
 TEST_F(MembershipTest, GoingBackAfterThePlaceExpiredFails) {
@@ -190,6 +224,15 @@ TEST_F(MembershipTest, RemovalByTheServiceShowsTheKickedNotice) {
         EXPECT_FALSE(shown(*device, "RoomCanvas"));
         EXPECT_EQ(device->logCount("kick5"), 1u);
     }
+
+    // The guest also lost the connection; going back fails, and that notice is the one in front.
+    ASSERT_TRUE(waitShown(guest, "Notices/DisconnectionWarning"));
+    guest.call([](Driver& d) { d.tap("Notices/DisconnectionWarning/GobackRoomButton"); });
+    ASSERT_TRUE(waitLabel(guest, "Notices/Warning/WarningText", "回房间失败，正连接服务器，请点击确定"));
+    EXPECT_TRUE(shown(guest, "Notices/KickWarning"));
+    EXPECT_TRUE(inFront(guest, "Notices/Warning/CloseButton")) << "the newest notice is on top";
+    guest.call([](Driver& d) { d.tap("Notices/Warning/CloseButton"); });
+    EXPECT_TRUE(inFront(guest, "Notices/KickWarning/CloseButton"));
 }
 
 }  // namespace
