@@ -1,12 +1,13 @@
 #pragma once
 // One network thread's share of the connections, with what its sessions need from the rest
-// of the server: the room state's thread and service, the settings, the way out of the state
-// thread towards this network thread, and the heartbeat of its connections. A session keeps
+// of the server: the room state's thread and service, the settings, the HTTP routes, the way
+// out of the state thread towards this network thread, and the heartbeat of its connections. A session keeps
 // a reference to its lane instead of to each of these.
 
 #include <boost/asio/io_context.hpp>
 
 #include "roomservice/Heartbeat.h"
+#include "roomservice/HttpRoutes.h"
 #include "roomservice/Outbox.h"
 #include "roomservice/Settings.h"
 
@@ -15,8 +16,9 @@ namespace qa::roomd {
 class Service;
 
 struct Lane {
-    Lane(Service& s, const Settings& set, boost::asio::io_context& stateIo, boost::asio::io_context& network)
-        : service(s), settings(set), state(stateIo), outbox(stateIo, network), heartbeat(network, set.timeouts.idle) {}
+    Lane(Service& s, const Settings& set, const HttpRoutes& r, boost::asio::io_context& stateIo,
+         boost::asio::io_context& network)
+        : service(s), settings(set), routes(r), state(stateIo), outbox(stateIo, network), heartbeat(network, set.timeouts.idle) {}
     Lane(const Lane&) = delete;
     Lane& operator=(const Lane&) = delete;
 
@@ -24,6 +26,7 @@ struct Lane {
 
     Service& service;
     const Settings& settings;
+    const HttpRoutes& routes;
     boost::asio::io_context& state;
     Outbox outbox;
     Heartbeat heartbeat;  // network thread

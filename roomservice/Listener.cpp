@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "roomservice/Log.h"
-#include "roomservice/Session.h"
+#include "roomservice/Doorway.h"
 
 namespace qa::roomd {
 
@@ -132,11 +132,12 @@ asio::awaitable<void> Listener::acceptLoop() {
         socket.set_option(tcp::no_delay(true), ec);
         std::string peer = endpointText(socket);
         if (tls_) {
-            auto session = std::make_shared<Session<TlsStream>>(lane, peer, tcp::socket(std::move(socket)), *tls_);
-            asio::post(lane.network(), [session] { session->start(); });
+            auto door =
+                std::make_shared<Doorway<TlsSocket>>(lane, peer, TlsSocket(tcp::socket(std::move(socket)), *tls_));
+            asio::post(lane.network(), [door] { door->start(); });
         } else {
-            auto session = std::make_shared<Session<PlainStream>>(lane, peer, std::move(socket));
-            asio::post(lane.network(), [session] { session->start(); });
+            auto door = std::make_shared<Doorway<TcpSocket>>(lane, peer, std::move(socket));
+            asio::post(lane.network(), [door] { door->start(); });
         }
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Accepts TCP connections on the listen address and starts a Session for each, over TLS
+// Accepts TCP connections on the listen address and starts a Doorway for each, over TLS
 // when the settings name a certificate and key. Runs on the state thread and hands the
 // connections to the network threads in turn: each is accepted straight onto the io_context
 // of the Lane it is given.

@@ -35,7 +35,7 @@ constexpr auto kStopPoll = std::chrono::milliseconds(10);
 struct Server::Impl {
     Impl(Settings s, std::shared_ptr<const Clock> c)
         : settings(std::move(s)), clock(std::move(c)), directory(makeDirectory()),
-          service(settings, *clock, *directory, metrics), networkIo(networkContexts()),
+          service(settings, *clock, *directory, metrics), routes(WebRoot(settings.webRoot)), networkIo(networkContexts()),
           lanes(makeLanes()), listener(io, settings, lanes), sweepTimer(io), stopTimer(io) {}
 
     // A node of a cluster registers in Redis; a lone node has nobody to tell.
@@ -69,10 +69,10 @@ struct Server::Impl {
     std::vector<std::unique_ptr<Lane>> makeLanes() {
         std::vector<std::unique_ptr<Lane>> out;
         if (networkIo.empty()) {
-            out.push_back(std::make_unique<Lane>(service, settings, io, io));
+            out.push_back(std::make_unique<Lane>(service, settings, routes, io, io));
         }
         for (auto& network : networkIo) {
-            out.push_back(std::make_unique<Lane>(service, settings, io, *network));
+            out.push_back(std::make_unique<Lane>(service, settings, routes, io, *network));
         }
         return out;
     }
@@ -128,6 +128,7 @@ struct Server::Impl {
     RedisDirectory* cluster = nullptr;  // in directory, when the node is a member of a cluster
     std::unique_ptr<Directory> directory;
     Service service;
+    HttpRoutes routes;
     std::vector<std::unique_ptr<asio::io_context>> networkIo;
     asio::io_context io{1};  // the state thread's
     std::vector<std::unique_ptr<Lane>> lanes;
@@ -180,6 +181,10 @@ void Server::stop() {
         impl_->cluster->stop();
     }
     log().info("room server stopped");
+}
+
+HttpRoutes& Server::routes() {
+    return impl_->routes;
 }
 
 void Server::sweep() {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "roomservice/Clock.h"
+#include "roomservice/HttpRoutes.h"
 #include "roomservice/Settings.h"
 
 namespace qa::roomd {
@@ -36,6 +37,9 @@ public:
     // when it is a member of a cluster); both from any thread, without waiting.
     std::string metricsText() const;
     std::string healthText() const;
+    // What plain HTTP requests are answered with: the web root's files, and routes added
+    // here before start().
+    HttpRoutes& routes();
     // How many connections are open (handshake done), read on the state thread.
     std::size_t connectionCount();
     // How many sessions (one per accepted socket) are still in memory, on any thread; with

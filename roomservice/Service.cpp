@@ -39,8 +39,18 @@ Service::Service(const Settings& settings, const Clock& clock, Directory& direct
     : settings_(settings), clock_(clock), metrics_(metrics), registry_(settings, clock, directory, metrics),
       operations_(registry_, settings) {}
 
+bool Service::takePlace() {
+    std::size_t open = open_.load();
+    while (open < settings_.limits.maxConnections) {
+        if (open_.compare_exchange_weak(open, open + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Service::admit(Connection& connection) {
-    if (connections_.size() >= settings_.limits.maxConnections) {
+    if (!takePlace()) {
         return false;
     }
     connections_.insert(&connection);
@@ -98,7 +108,9 @@ void Service::message(Connection& connection, Inbound frame) {
 }
 
 void Service::closed(Connection& connection) {
-    connections_.erase(&connection);
+    if (connections_.erase(&connection) != 0) {
+        open_.fetch_sub(1);
+    }
     metrics_.connections = static_cast<std::int64_t>(connections_.size());
     registry_.connectionLost(connection);
 }

@@ -38,6 +38,10 @@ public:
 
     // A connection whose WebSocket handshake is done; false when max_connections are open.
     bool admit(Connection& connection);
+    // A plain HTTP connection takes one of the same max_connections places while it is
+    // answered, and gives it back with httpEnded(); both on any thread.
+    bool admitHttp() { return takePlace(); }
+    void httpEnded() { open_.fetch_sub(1); }
     // One incoming frame, read by readFrame.
     void message(Connection& connection, Inbound frame);
     void closed(Connection& connection);
@@ -57,6 +61,7 @@ private:
     // Counts the message in its one-second window: 0 within the limit, 1 over it, 2 when
     // the client floods (more than twice the limit).
     int rateLevel(Connection& connection);
+    bool takePlace();
 
     const Settings& settings_;
     const Clock& clock_;
@@ -65,6 +70,7 @@ private:
     Operations operations_;
     std::unordered_set<Connection*> connections_;
     std::atomic<std::size_t> liveSessions_{0};
+    std::atomic<std::size_t> open_{0};  // the admitted WebSocket connections and HTTP ones
 };
 
 }  // namespace qa::roomd

@@ -49,28 +49,7 @@ void Session<Stream>::counted(int delta) {
 }
 
 template <class Stream>
-void Session<Stream>::start() {
-    if constexpr (std::is_same_v<Stream, TlsStream>) {
-        auto& tcp = beast::get_lowest_layer(ws_);
-        tcp.expires_after(lane_.settings.timeouts.handshake);
-        ws_.next_layer().next_layer().async_handshake(asio::ssl::stream_base::server,
-                                         [self = this->shared_from_this()](beast::error_code ec) {
-                                             if (ec) {
-                                                 log().debug("TLS handshake with {} failed: {}", self->peer_,
-                                                             ec.message());
-                                                 return;
-                                             }
-                                             // From here on the WebSocket keeps its own timeouts.
-                                             beast::get_lowest_layer(self->ws_).expires_never();
-                                             self->acceptWebSocket();
-                                         });
-    } else {
-        acceptWebSocket();
-    }
-}
-
-template <class Stream>
-void Session<Stream>::acceptWebSocket() {
+void Session<Stream>::start(const beast::http::request<beast::http::empty_body>& request) {
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = lane_.settings.timeouts.handshake;
     timeouts.idle_timeout = websocket::stream_base::none();  // the lane's Heartbeat's job
@@ -81,7 +60,7 @@ void Session<Stream>::acceptWebSocket() {
     ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& res) { res.set(beast::http::field::server, "qagame-roomd"); }));
     ws_.read_message_max(lane_.settings.limits.maxFrameBytes);
-    ws_.async_accept([self = this->shared_from_this()](beast::error_code ec) { self->accepted(ec); });
+    ws_.async_accept(request, [self = this->shared_from_this()](beast::error_code ec) { self->accepted(ec); });
 }
 
 template <class Stream>

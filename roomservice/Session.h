@@ -1,6 +1,6 @@
 #pragma once
-// One client connection: the WebSocket (over TLS when the server has a certificate), its
-// handshake and idle timeouts, and its queue of unsent messages. The session lives on one
+// One client connection: the WebSocket (over TLS when the server has a certificate), taken
+// over from the Doorway that read its upgrade request, its handshake and idle timeouts, and its queue of unsent messages. The session lives on one
 // network thread; the room state it speaks to lives on the state thread, so a session has
 // two faces:
 //   - as a Connection it is called on the state thread (send, close, the rate window), and
@@ -30,6 +30,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/message.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
@@ -43,22 +45,23 @@ namespace qa::roomd {
 // Plain connections sit on the bare socket, bound to its io_context's own executor type: the
 // WebSocket keeps its own timeouts, and each of the many connections a server holds (and
 // each of its pending operations) is the smaller for it. TLS needs a timeout for its own
-// handshake first.
+// handshake first, which the Doorway gives it.
+using TlsSocket = boost::beast::ssl_stream<boost::beast::tcp_stream>;
 using PlainStream = CorkedStream<TcpSocket>;
-using TlsStream = CorkedStream<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
+using TlsStream = CorkedStream<TlsSocket>;
 
 template <class Stream>
 class Session final : public Connection, public Outlet, public std::enable_shared_from_this<Session<Stream>> {
 public:
-    template <class... StreamArgs>
-    Session(Lane& lane, std::string peer, StreamArgs&&... args)
-        : ws_(std::forward<StreamArgs>(args)...), lane_(lane), service_(lane.service), peer_(std::move(peer)) {
+    // Takes over the connection the Doorway has read the upgrade request from.
+    Session(Lane& lane, std::string peer, typename Stream::next_layer_type&& connection)
+        : ws_(std::move(connection)), lane_(lane), service_(lane.service), peer_(std::move(peer)) {
         counted(+1);
     }
     ~Session() override { counted(-1); }
 
-    // Starts the handshakes; call on the network thread, with the session in a shared_ptr.
-    void start();
+    // Answers the upgrade `request`; call on the network thread, with the session in a shared_ptr.
+    void start(const boost::beast::http::request<boost::beast::http::empty_body>& request);
 
     // Connection, on the state thread.
     void send(Message message) override;
@@ -75,7 +78,6 @@ public:
 private:
     // Tells the service that a session was made or is gone, so a leak can be seen.
     void counted(int delta);
-    void acceptWebSocket();
     void accepted(boost::beast::error_code ec);
     // Runs `work` on the state thread, then resume() here.
     template <class Work>

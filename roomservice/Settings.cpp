@@ -80,6 +80,7 @@ const std::vector<Key>& keys() {
         {"", "listen", text(&Settings::listen)},
         {"", "tls_cert", text(&Settings::tlsCert)},
         {"", "tls_key", text(&Settings::tlsKey)},
+        {"", "web_root", text(&Settings::webRoot)},
         {"", "threads", integer(1, 256, [](Settings& s, long long v) { s.threads = static_cast<int>(v); })},
         {"limits", "max_connections", limit(&Limits::maxConnections, 1, 1'000'000)},
         {"limits", "max_rooms", limit(&Limits::maxRooms, 1, 1'000'000)},
@@ -91,6 +92,8 @@ const std::vector<Key>& keys() {
         {"limits", "max_keys", limit(&Limits::maxKeys, 1, 1024)},
         {"limits", "messages_per_second", limit(&Limits::messagesPerSecond, 1, 1'000'000)},
         {"limits", "max_queued_bytes", limit(&Limits::maxQueuedBytes, 1024, 1LL << 30)},
+        {"limits", "max_http_header_bytes", limit(&Limits::maxHttpHeaderBytes, 1024, 1 << 20)},
+        {"limits", "max_http_headers", limit(&Limits::maxHttpHeaders, 8, 1000)},
         {"timeouts", "handshake_ms", milliseconds(&Timeouts::handshake)},
         {"timeouts", "idle_ms", milliseconds(&Timeouts::idle)},
         {"cluster", "address", clusterText(&ClusterSettings::address)},
@@ -139,6 +142,10 @@ void readTable(Settings& s, const toml::table& table, std::string_view section, 
 }
 
 }  // namespace
+
+std::string defaultWebRoot() {
+    return QA_WEB_ROOT;
+}
 
 Settings loadSettingsFile(const std::filesystem::path& file, Settings base) {
     toml::table table;

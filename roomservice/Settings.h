@@ -17,6 +17,9 @@ inline constexpr const char* kDefaultAppId = "qagame2026party001";
 inline constexpr const char* kDefaultAppKey = "Qa7rT2mXc9LpW4nZ8bVy3KdH6sJf1GqE5uNw0RoA";
 inline constexpr const char* kAppKeyVariable = "QAGAME_APP_KEY";
 
+// Where this build installs the browser client.
+std::string defaultWebRoot();
+
 struct Limits {
     std::size_t maxConnections = 10000;
     std::size_t maxRooms = 10000;
@@ -28,6 +31,9 @@ struct Limits {
     std::size_t maxKeys = 64;
     int messagesPerSecond = 50;
     std::size_t maxQueuedBytes = 1 << 20;
+    // An HTTP request's line and headers together, and how many headers it may have.
+    std::size_t maxHttpHeaderBytes = 8192;
+    std::size_t maxHttpHeaders = 64;
 };
 
 struct Timeouts {
@@ -60,6 +66,9 @@ struct Settings {
     std::string listen = "127.0.0.1:7350";
     std::string tlsCert;
     std::string tlsKey;
+    // The folder the browser client is served from; without index.html there, "/" says the
+    // server has no web client.
+    std::string webRoot = defaultWebRoot();
     // Threads that carry the connections' traffic. The room state always has one thread of
     // its own; with 1 the connections share that thread.
     int threads = 1;

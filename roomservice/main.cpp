@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     std::string listen;
     std::string tlsCert;
     std::string tlsKey;
+    std::string webRoot;
     std::size_t maxConnections = 0;
     int threads = 0;
     std::string cluster;
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     app.add_option("--listen", listen, "address and port to listen on, e.g. 127.0.0.1:7350 or [::]:7350");
     app.add_option("--tls-cert", tlsCert, "PEM certificate chain; with --tls-key the server speaks wss://");
     app.add_option("--tls-key", tlsKey, "PEM private key for --tls-cert");
+    app.add_option("--web-root", webRoot, "folder the browser client is served from; default " +
+                                              qa::roomd::defaultWebRoot());
     app.add_option("--max-connections", maxConnections, "most connections open at once")->check(CLI::Range(1, 1000000));
     app.add_option("--threads", threads, "threads for the connections' traffic (the room state has its own)")
         ->check(CLI::Range(1, 256));
@@ -75,6 +78,9 @@ int main(int argc, char** argv) {
         if (!tlsCert.empty() || !tlsKey.empty()) {
             settings.tlsCert = tlsCert;
             settings.tlsKey = tlsKey;
+        }
+        if (!webRoot.empty()) {
+            settings.webRoot = webRoot;
         }
         if (maxConnections != 0) {
             settings.limits.maxConnections = maxConnections;

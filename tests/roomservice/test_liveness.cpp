@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "tests/roomservice/Fixture.h"
+#include "tests/roomservice/HttpProbe.h"
 
 namespace qa::roomd::test {
 namespace {
@@ -52,23 +53,16 @@ TEST(Liveness, SilentPeerIsNoticedByTheIdleTimeoutAndTurnsInactive) {
     EXPECT_EQ(master->call("ping").value("ok", false), true);
 }
 
+// A connection that sends nothing gets its 408 and is closed once the handshake time is up.
 TEST(Liveness, HandshakeMustFinishInTime) {
     Settings s = testSettings();
     s.timeouts.handshake = 200ms;
     RoomServer rs(s);
-    asio::io_context io;
-    asio::ip::tcp::socket raw(io);
-    raw.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), rs.port()));
-    char byte = 0;
-    boost::system::error_code ec;
-    bool done = false;
-    raw.async_read_some(asio::buffer(&byte, 1), [&](boost::system::error_code e, std::size_t) {
-        ec = e;
-        done = true;
-    });
-    io.run_for(kWait);
-    EXPECT_TRUE(done);
-    EXPECT_EQ(ec, asio::error::eof);
+    HttpProbe silent(rs.port());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(statusOf(silent.readToEnd()), 408);
+    EXPECT_TRUE(silent.closed);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
 }
 
 TEST(Liveness, StalledClientIsDroppedAndTheOthersGoOn) {

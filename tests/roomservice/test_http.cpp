@@ -1,0 +1,247 @@
+// The HTTP side of the server's one port: the web client's files with their types and cache
+// headers, every way out of the web root refused, bad and slow requests answered with a clear
+// status, and a room that plays on through all of it.
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/roomservice/Fixture.h"
+#include "tests/roomservice/HttpProbe.h"
+
+namespace qa::roomd::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// A web root with the client's kinds of files, and, next to it, a file nobody may read.
+struct WebFolder {
+    fs::path dir = fs::temp_directory_path() / ("roomd-web-" + std::to_string(::getpid()));
+    fs::path root = dir / "root";
+
+    WebFolder() {
+        write(root / "index.html", "<!doctype html><title>qa</title>");
+        write(root / "qagame.wasm", std::string("\0asm\1\0\0\0", 8));
+        write(root / "qagame.js", "console.log(1)");
+        write(root / "qagame.js.gz", "gzipped bytes");
+        write(root / "assets" / "ui.png", "png");
+        write(root / ".hidden", "hidden");
+        write(dir / "secret.txt", "secret");
+        fs::create_symlink(dir / "secret.txt", root / "out.txt");
+        fs::create_symlink(root / "qagame.js", root / "in.js");
+    }
+    ~WebFolder() { fs::remove_all(dir); }
+};
+
+Settings webSettings(const fs::path& root) {
+    Settings s = testSettings();
+    s.webRoot = root.string();
+    s.timeouts.handshake = 300ms;
+    return s;
+}
+
+std::string get(std::uint16_t port, const std::string& target, const std::string& extra = "") {
+    HttpProbe probe(port);
+    probe.send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extra + "\r\n");
+    return probe.readToEnd();
+}
+
+// Two players in a room, who check after each abuse that the room still carries events.
+struct PlayingRoom {
+    explicit PlayingRoom(RoomServer& rs) : master(rs.connect("m")), guest(rs.connect("g")) {
+        master->ok("create", {{"name", "r"}, {"options", gameOptions()}});
+        guest->ok("join", {{"name", "r"}});
+        master->drain();
+    }
+    void stillPlays() {
+        guest->ok("event", {{"code", 1}, {"targets", {1}}, {"data", {{"n", ++n}}}});
+        EXPECT_EQ(master->push("event")["data"]["n"], n);
+    }
+    Player master;
+    Player guest;
+    int n = 0;
+};
+
+TEST(Http, ServesTheWebClientWithItsTypesAndRevalidation) {
+    WebFolder web;
+    RoomServer rs(webSettings(web.root));
+    struct Case {
+        std::string target;
+        std::string type;
+        std::string body;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/", "text/html; charset=utf-8", "<!doctype html><title>qa</title>"},
+             {"/?room=%E5%91%A8%E6%9C%AB%E6%B4%BE%E5%AF%B9", "text/html; charset=utf-8", "<!doctype html><title>qa</title>"},
+             {"/qagame.wasm", "application/wasm", std::string("\0asm\1\0\0\0", 8)},
+             {"/qagame.js", "text/javascript; charset=utf-8", "console.log(1)"},
+             {"/assets/ui.png", "image/png", "png"},
+             {"/in.js", "text/javascript; charset=utf-8", "console.log(1)"},
+         }) {
+        std::string response = get(rs.port(), c.target);
+        EXPECT_EQ(statusOf(response), 200) << c.target;
+        EXPECT_EQ(headerOf(response, "Content-Type"), c.type) << c.target;
+        EXPECT_EQ(headerOf(response, "Cache-Control"), "no-cache") << c.target;
+        EXPECT_EQ(bodyOf(response), c.body) << c.target;
+    }
+    std::string first = get(rs.port(), "/qagame.wasm");
+    std::string etag = headerOf(first, "ETag");
+    ASSERT_FALSE(etag.empty());
+    std::string again = get(rs.port(), "/qagame.wasm", "If-None-Match: " + etag + "\r\n");
+    EXPECT_EQ(statusOf(again), 304);
+    EXPECT_EQ(bodyOf(again), "");
+    // A new build of the file is fetched anew.
+    write(web.root / "qagame.wasm", std::string("\0asm\1\0\0\0new", 11));
+    fs::last_write_time(web.root / "qagame.wasm", fs::last_write_time(web.root / "qagame.wasm") + 1s);
+    std::string replaced = get(rs.port(), "/qagame.wasm", "If-None-Match: " + etag + "\r\n");
+    EXPECT_EQ(statusOf(replaced), 200);
+    EXPECT_NE(headerOf(replaced, "ETag"), etag);
+
+    std::string packed = get(rs.port(), "/qagame.js", "Accept-Encoding: gzip, deflate\r\n");
+    EXPECT_EQ(headerOf(packed, "Content-Encoding"), "gzip");
+    EXPECT_EQ(headerOf(packed, "Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(bodyOf(packed), "gzipped bytes");
+
+    HttpProbe head(rs.port());
+    head.send("HEAD /qagame.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string headed = head.readToEnd();
+    EXPECT_EQ(statusOf(headed), 200);
+    EXPECT_EQ(headerOf(headed, "Content-Length"), "14");
+    EXPECT_EQ(bodyOf(headed), "");
+}
+
+TEST(Http, NothingOutsideTheWebRootAndNoListing) {
+    WebFolder web;
+    RoomServer rs(webSettings(web.root));
+    struct Case {
+        std::string target;
+        int status;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/../secret.txt", 400},
+             {"/assets/../../secret.txt", 400},
+             {"/%2e%2e/secret.txt", 400},
+             {"/%2E%2e%2fsecret.txt", 400},
+             {"/assets/..%2f..%2fsecret.txt", 400},
+             {"/.%2e/secret.txt", 400},
+             {"/./index.html", 400},
+             {"/.hidden", 400},
+             {"/index.html%00.png", 400},
+             {"/%zz", 400},
+             {"/%2", 400},
+             {"http://127.0.0.1/index.html", 400},
+             {"/out.txt", 404},  // a link out of the root
+             {"/assets", 404},
+             {"/assets/", 404},
+             {"/missing.js", 404},
+         }) {
+        std::string response = get(rs.port(), c.target);
+        EXPECT_EQ(statusOf(response), c.status) << c.target;
+        EXPECT_EQ(response.find("secret"), std::string::npos) << c.target;
+    }
+}
+
+TEST(Http, BadRequestsGetAClearStatusAndTheRoomPlaysOn) {
+    WebFolder web;
+    RoomServer rs(webSettings(web.root));
+    PlayingRoom room(rs);
+    std::string many;
+    for (int i = 0; i < 80; ++i) many += "X-Many-" + std::to_string(i) + ": 1\r\n";
+    struct Case {
+        std::string name;
+        std::string bytes;
+        int status;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"unknown method", "BREW / HTTP/1.1\r\nHost: x\r\n\r\n", 501},
+             {"POST", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab", 405},
+             {"DELETE", "DELETE /index.html HTTP/1.1\r\nHost: x\r\n\r\n", 405},
+             {"GET with a body", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", 400},
+             {"oversized header", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n", 431},
+             {"too many headers", "GET / HTTP/1.1\r\nHost: x\r\n" + many + "\r\n", 431},
+             {"long target", "GET /" + std::string(3000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+             {"not HTTP", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15), 400},
+             {"broken line", "GET/HTTP/1.1\r\n\r\n", 400},
+         }) {
+        HttpProbe probe(rs.port());
+        probe.send(c.bytes);
+        std::string response = probe.readToEnd();
+        EXPECT_EQ(statusOf(response), c.status) << c.name;
+        EXPECT_TRUE(probe.closed) << c.name;
+        if (c.status == 405 || c.status == 501) {
+            EXPECT_EQ(headerOf(response, "Allow"), "GET, HEAD") << c.name;
+        }
+        room.stillPlays();
+    }
+}
+
+TEST(Http, SlowHeadersTimeOutWhileTheRoomPlaysOn) {
+    WebFolder web;
+    RoomServer rs(webSettings(web.root));
+    PlayingRoom room(rs);
+    HttpProbe slow(rs.port());
+    slow.send("GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) {
+        room.stillPlays();
+        slow.send("a");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);  // the room did not wait for it
+    EXPECT_EQ(statusOf(slow.readToEnd()), 408);
+    EXPECT_TRUE(slow.closed);
+    room.stillPlays();
+}
+
+TEST(Http, KeepAliveRequestsShareTheFloodLimit) {
+    WebFolder web;
+    Settings s = webSettings(web.root);
+    s.limits.messagesPerSecond = 3;
+    RoomServer rs(s);
+    HttpProbe probe(rs.port());
+    std::string four;
+    for (int i = 0; i < 4; ++i) four += "GET /qagame.js HTTP/1.1\r\nHost: x\r\n\r\n";
+    probe.send(four);
+    std::string all = probe.readToEnd();
+    int ok = 0;
+    for (auto at = all.find("HTTP/1.1 200"); at != std::string::npos; at = all.find("HTTP/1.1 200", at + 1)) ++ok;
+    EXPECT_EQ(ok, 3);
+    EXPECT_NE(all.find("HTTP/1.1 429"), std::string::npos);
+    EXPECT_TRUE(probe.closed);
+}
+
+TEST(Http, HttpConnectionsCountAgainstTheConnectionCap) {
+    WebFolder web;
+    Settings s = webSettings(web.root);
+    s.limits.maxConnections = 2;
+    s.timeouts.handshake = 3s;  // the browser's connection stays open meanwhile
+    RoomServer rs(s);
+    Player a = rs.connect("a");
+    HttpProbe browser(rs.port());
+    browser.send("GET /qagame.js HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(statusOf(browser.readUntil("console.log(1)")), 200);
+    auto third = rs.open();
+    EXPECT_EQ(third->waitClosed().reason, "server full");
+    EXPECT_EQ(statusOf(get(rs.port(), "/")), 503);
+    browser.send("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string second = browser.readToEnd();  // its place is its own: it goes on being served
+    EXPECT_NE(second.find("<title>qa</title>"), std::string::npos);
+    rs.connect("b");  // the place it gave back
+}
+
+TEST(Http, ABuildWithoutTheWebClientSaysSo) {
+    RoomServer rs(webSettings(fs::temp_directory_path() / "roomd-no-such-web-root"));
+    std::string page = get(rs.port(), "/");
+    EXPECT_EQ(statusOf(page), 200);
+    EXPECT_NE(page.find("without the web client"), std::string::npos);
+    EXPECT_EQ(statusOf(get(rs.port(), "/qagame.wasm")), 404);
+    EXPECT_EQ(statusOf(get(rs.port(), "/%2e%2e/etc/passwd")), 400);
+}
+
+}  // namespace
+}  // namespace qa::roomd::test
