@@ -28,8 +28,10 @@ app_id = "abcdefghijklmnopqr"
 app_key = "k"
 listen = "0.0.0.0:9000"
 threads = 3
+web_root = "/srv/qagame/web"
 [limits]
 max_connections = 7
+max_http_headers = 40
 max_keys = 16
 max_queued_bytes = 2048
 [timeouts]
@@ -39,6 +41,9 @@ idle_ms = 1500
     EXPECT_EQ(s.appKey, "k");
     EXPECT_EQ(s.listen, "0.0.0.0:9000");
     EXPECT_EQ(s.threads, 3);
+    EXPECT_EQ(s.webRoot, "/srv/qagame/web");
+    EXPECT_EQ(s.limits.maxHttpHeaders, 40u);
+    EXPECT_EQ(s.limits.maxHttpHeaderBytes, 8192u);
     EXPECT_EQ(s.limits.maxConnections, 7u);
     EXPECT_EQ(s.limits.maxKeys, 16u);
     EXPECT_EQ(s.limits.maxQueuedBytes, 2048u);
