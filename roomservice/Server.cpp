@@ -133,6 +133,7 @@ struct Server::Impl {
     asio::io_context io{1};  // the state thread's
     std::vector<std::unique_ptr<Lane>> lanes;
     Listener listener;
+    std::vector<std::unique_ptr<Listener>> moreListeners;  // state thread
     asio::steady_timer sweepTimer;
     asio::steady_timer stopTimer;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> networkWork;
@@ -171,6 +172,9 @@ void Server::stop() {
     asio::post(impl_->io, [this] {
         Impl& i = *impl_;
         i.listener.stop();
+        for (auto& more : i.moreListeners) {
+            more->stop();
+        }
         i.sweepTimer.cancel();
         i.service.shutdown();
         i.waitForConnections(std::chrono::steady_clock::now() + kStopGrace);
@@ -181,6 +185,19 @@ void Server::stop() {
         impl_->cluster->stop();
     }
     log().info("room server stopped");
+}
+
+std::uint16_t Server::listenAlso(std::string_view address) {
+    if (!impl_->thread.joinable()) {
+        throw std::runtime_error("a room server listens on more addresses only once started");
+    }
+    return impl_->onServerThread([this, address] {
+        auto more = std::make_unique<Listener>(impl_->io, impl_->settings, impl_->lanes);
+        std::uint16_t port = more->open(address);
+        more->start();
+        impl_->moreListeners.push_back(std::move(more));
+        return port;
+    });
 }
 
 HttpRoutes& Server::routes() {

@@ -26,6 +26,9 @@ public:
     // threads; returns the bound port. Throws std::runtime_error when it cannot listen, or
     // when this server has been started before.
     std::uint16_t start(std::string_view address);
+    // Listens on `address` too, the same way (the same TLS, if any), while the server runs;
+    // returns the bound port. Throws std::runtime_error when it cannot listen there.
+    std::uint16_t listenAlso(std::string_view address);
     // Tells every room member, closes every connection cleanly (bounded wait) and joins the
     // threads. Safe to call twice, and called by the destructor.
     void stop();

@@ -20,8 +20,8 @@ namespace qa::roomd::test {
 
 class HttpProbe {
 public:
-    explicit HttpProbe(std::uint16_t port) : socket_(io_) {
-        socket_.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    explicit HttpProbe(std::uint16_t port, const char* host = "127.0.0.1") : socket_(io_) {
+        socket_.connect({boost::asio::ip::make_address(host), port});
     }
 
     void send(std::string_view bytes) {

@@ -234,6 +234,19 @@ TEST(Http, HttpConnectionsCountAgainstTheConnectionCap) {
     rs.connect("b");  // the place it gave back
 }
 
+// How the game opens its own server to the players on its network, once the host agrees.
+TEST(Http, AServerThatRunsCanListenOnAnotherAddressToo) {
+    WebFolder web;
+    RoomServer rs(webSettings(web.root));
+    PlayingRoom room(rs);
+    std::uint16_t more = rs.server().listenAlso("127.0.0.2:0");
+    HttpProbe other(more, "127.0.0.2");
+    other.send("GET /?room=r HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(other.readToEnd().find("<title>qa</title>"), std::string::npos);
+    EXPECT_THROW(rs.server().listenAlso("127.0.0.2:" + std::to_string(more)), std::runtime_error);
+    room.stillPlays();
+}
+
 TEST(Http, ABuildWithoutTheWebClientSaysSo) {
     RoomServer rs(webSettings(fs::temp_directory_path() / "roomd-no-such-web-root"));
     std::string page = get(rs.port(), "/");
