@@ -1,20 +1,21 @@
 #pragma once
-// The device's persistent preferences: integers and texts under text keys, kept in one SQLite
-// file per profile. A Prefs belongs to its device's main thread and is not shared.
+// The device's persistent preferences: integers and texts under text keys, kept in one store
+// per profile (PrefsStore.h: a SQLite file on the desktop, the browser's local storage in the
+// page). A Prefs belongs to its device's main thread and is not shared.
 //
-// The whole store lives in memory, loaded when the file is opened; reads never touch the file
+// The whole store lives in memory, loaded when the store is opened; reads never touch the store
 // and writes are visible the moment they are made. `commitFrame()`, called by the device at the
-// end of every frame, writes the keys changed since the last commit in one transaction (WAL
-// journal, synchronous=FULL): a renumbering of thousands of records costs one commit, and a
-// process killed at any moment leaves the file intact with either all or none of a frame's
-// writes. A failed commit keeps the writes pending for the next frame. Rows go out in batches,
-// and copying the log back into the database is left to a `Checkpointer` thread, so the frame
-// pays only for appending its rows to the log and syncing it.
+// end of every frame, hands the keys changed since the last commit to the store in one commit:
+// a renumbering of thousands of records costs one commit, and a process killed at any moment
+// leaves the store with either all or none of a frame's writes. A failed commit keeps the
+// writes pending for the next frame. On the desktop (PrefsSqliteStore.cpp) the commit is one
+// transaction (WAL journal, synchronous=FULL), its rows go out in batches, and copying the log
+// back into the database is left to a `Checkpointer` thread.
 //
 // Each value is stored with its kind; reading a key as the other kind gives the default (0 or
 // the empty text), the same as an absent key.
 
-#include "platform/prefs/Checkpointer.h"
+#include "platform/prefs/PrefsStore.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -27,8 +28,6 @@
 #include <variant>
 #include <vector>
 
-struct sqlite3;
-
 namespace qa {
 
 class PrefsError : public std::runtime_error {
@@ -38,9 +37,11 @@ public:
 
 class Prefs {
 public:
-    // Creates the file if needed; throws PrefsError naming the file if it cannot be opened or
-    // is not a preferences database.
+    // Opens the platform's store, creating it if needed; throws PrefsError naming the file if it
+    // cannot be opened or is not a preferences store.
     static std::unique_ptr<Prefs> open(const std::filesystem::path& file);
+    // Over a store of the caller's (tests replace the platform's store at this edge).
+    Prefs(std::filesystem::path file, std::unique_ptr<PrefsStore> store);
     ~Prefs();  // commits what the frame in progress wrote
     Prefs(const Prefs&) = delete;
     Prefs& operator=(const Prefs&) = delete;
@@ -59,8 +60,7 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
-    // monostate: a value of a kind we never write, found in the file (reads as either default).
-    using Value = std::variant<std::monostate, std::int32_t, std::string>;
+    using Value = PrefsValue;
     struct Slot {
         Value value;
         bool dirty = false;
@@ -70,23 +70,12 @@ private:
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
     };
     using Map = std::unordered_map<std::string, Slot, KeyHash, std::equal_to<>>;
-    class Statement;
 
-    Prefs(std::filesystem::path file, sqlite3* db);
-    void configure();
-    void load();
     const Value* find(std::string_view key) const;
     void write(std::string_view key, Value value);
-    void writeRows();
-    static constexpr std::size_t batchRows = 200;
-    void execute(const char* sql);
-    [[noreturn]] void fail(std::string_view doing) const;
 
     std::filesystem::path file_;
-    sqlite3* db_;
-    std::unique_ptr<Statement> upsert_;
-    std::unique_ptr<Statement> upsertBatch_;
-    std::unique_ptr<Checkpointer> checkpointer_;
+    std::unique_ptr<PrefsStore> store_;
     Map values_;
     std::vector<Map::value_type*> dirty_;  // map nodes never move, so these stay valid
 };
