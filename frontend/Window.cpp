@@ -61,7 +61,8 @@ Window::Window(Device& device, WindowOptions options)
     createRenderer();
     // Desktop SDL starts with text input on; it belongs to the focused field only.
     SDL_StopTextInput();
-    drawing_ = std::make_unique<SceneRenderer>(renderer_.get());
+    canvas_ = std::make_unique<SdlCanvas>(renderer_.get());
+    drawing_ = std::make_unique<SceneRenderer>(*canvas_);
     sounds_ = std::make_unique<SoundPlayer>(options_.soundFolder);
     log().info("window {}x{} drawn by the {} renderer", options_.width, options_.height, rendererName());
 }

@@ -12,6 +12,7 @@
 
 #include "frontend/SoundPlayer.h"
 #include "frontend/draw/SceneRenderer.h"
+#include "frontend/draw/SdlCanvas.h"
 #include "frontend/model/Interaction.h"
 
 #include <SDL.h>
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<Sdl> sdl_;
     std::unique_ptr<SDL_Window, DestroyWindow> window_;
     std::unique_ptr<SDL_Renderer, DestroyRenderer> renderer_;
+    std::unique_ptr<SdlCanvas> canvas_;
     std::unique_ptr<SceneRenderer> drawing_;
     std::unique_ptr<SoundPlayer> sounds_;
     Interaction ui_;

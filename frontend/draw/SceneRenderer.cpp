@@ -13,13 +13,13 @@ std::uint8_t scaled(std::uint8_t value, float by) {
     return static_cast<std::uint8_t>(std::clamp(std::lround(static_cast<float>(value) * by), 0L, 255L));
 }
 
-SDL_Color sdl(Color c, float alpha) { return SDL_Color{c.r, c.g, c.b, scaled(c.a, alpha)}; }
+Color withAlpha(Color c, float alpha) { return Color{c.r, c.g, c.b, scaled(c.a, alpha)}; }
 
-SDL_Color mix(SDL_Color c, SDL_Color toward, float t) {
+Color mix(Color c, Color toward, float t) {
     auto m = [t](std::uint8_t a, std::uint8_t b) {
         return static_cast<std::uint8_t>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t));
     };
-    return SDL_Color{m(c.r, toward.r), m(c.g, toward.g), m(c.b, toward.b), c.a};
+    return Color{m(c.r, toward.r), m(c.g, toward.g), m(c.b, toward.b), c.a};
 }
 
 bool coversScreen(const Box& box) { return box.w >= kReferenceWidth - 1 && box.h >= kReferenceHeight - 1; }
@@ -39,8 +39,6 @@ std::size_t firstVisible(const std::vector<Placed>& objects) {
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : painter_(renderer), text_(renderer), pictures_(renderer) {}
-
 int SceneRenderer::pixels(float referenceSize) const { return std::max(1, static_cast<int>(std::lround(px(referenceSize)))); }
 
 Box SceneRenderer::clipOf(const Placed& placed) const {
@@ -53,34 +51,24 @@ void SceneRenderer::draw(Interaction& ui, const Letterbox& view, std::uint32_t m
     view_ = view;
     millis_ = millis;
     caret_ = Box{};
-    auto* renderer = painter_.renderer();
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    painter_.clip(Box::unbounded());
     auto viewport = view.viewport();
     bool bars = viewport.x >= 0.5f || viewport.y >= 0.5f;
-    auto& clear = bars ? palette::bars : palette::cream;
-    SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, 255);
-    SDL_RenderClear(renderer);
-    if (bars) {
-        SDL_SetRenderDrawColor(renderer, palette::cream.r, palette::cream.g, palette::cream.b, 255);
-        SDL_FRect area{viewport.x, viewport.y, viewport.w, viewport.h};
-        SDL_RenderFillRectF(renderer, &area);
-    }
+    canvas_.clear(bars ? palette::bars : palette::cream);
+    if (bars) canvas_.fillRect(viewport, palette::cream);
 
     const auto& objects = ui.placement().objects();
     for (auto i = firstVisible(objects); i < objects.size(); ++i) drawObject(ui, objects[i]);
-    painter_.clip(viewport);
+    canvas_.clip(viewport);
     drawOpenList(ui);
-    painter_.clip(Box::unbounded());
-    text_.endFrame();
-    pictures_.endFrame();
+    canvas_.clip(Box::unbounded());
+    canvas_.endFrame();
 }
 
 void SceneRenderer::drawObject(Interaction& ui, const Placed& placed) {
     Visit v{placed, view_.toOutput(placed.box), placed.alpha};
     auto clip = clipOf(placed);
     if (v.alpha <= 0 || clip.empty() || v.box.intersect(clip).empty()) return;
-    painter_.clip(clip);
+    canvas_.clip(clip);
     auto& o = *placed.object;
     if (o.image) drawImage(ui, v);
     if (o.input) {
@@ -100,48 +88,44 @@ void SceneRenderer::drawImage(Interaction& ui, const Visit& v) {
     auto& o = *v.placed.object;
     auto& image = *o.image;
     float alpha = v.alpha;
-    SDL_Color color = sdl(image.color, 1);
+    Color color = image.color;
     if (hasControl(o)) {
         if (!acceptsTaps(o))
             alpha *= 0.5f;
         else if (ui.pressed() == &o)
-            color = mix(color, SDL_Color{0, 0, 0, 255}, 0.14f);
+            color = mix(color, Color{0, 0, 0, 255}, 0.14f);
         else if (ui.hovered() == &o)
             color = mix(color, palette::white, 0.12f);
     }
     color.a = scaled(color.a, alpha);
     float radius = px(image.radius);
-    if (auto picture = pictures_.texture(image.picture); picture.texture) {
-        painter_.textureRounded(picture.texture, picture.opaque, v.box, radius, color);
-        return;
-    }
+    if (image.picture && canvas_.pictureRounded(image.picture, v.box, radius, color)) return;
     // Rounded panels float a little above what is under them; full-screen backdrops do not.
     if (image.radius > 0 && color.a >= 150 && !coversScreen(v.placed.box)) {
         float lift = std::clamp(std::min(v.placed.box.w, v.placed.box.h) * 0.05f, 2.0f, 10.0f);
         Box shade = v.box;
         shade.y += px(lift * 0.6f);
-        SDL_Color tone = palette::shadow;
+        Color tone = palette::shadow;
         tone.a = scaled(color.a, 0.22f);
-        painter_.shadow(shade, radius + px(lift), px(lift * 2.2f), tone, color.a == 255);
+        canvas_.shadow(shade, radius + px(lift), px(lift * 2.2f), tone, color.a == 255);
     }
-    painter_.fillRounded(v.box, radius, color);
+    canvas_.fillRounded(v.box, radius, color);
 }
 
 void SceneRenderer::drawText(const std::string& text, const Box& box, const TextStyle& style, float alpha) {
-    if (text.empty() || !text_.available()) return;
+    if (text.empty() || !canvas_.hasFonts()) return;
     int size = pixels(style.size);
     float width = box.w > 0 && style.wrap ? box.w : 1e9f;
-    auto& lines = text_.wrap(text, size, style.bold, width);
-    int skip = text_.lineSkip(size, style.bold);
-    float total = static_cast<float>((static_cast<int>(lines.size()) - 1) * skip + text_.height(size, style.bold));
+    auto& lines = canvas_.wrap(text, size, style.bold, width);
+    int skip = canvas_.lineSkip(size, style.bold);
+    float total = static_cast<float>((static_cast<int>(lines.size()) - 1) * skip + canvas_.height(size, style.bold));
     float y = std::round(box.y + (box.h - total) / 2);
-    auto color = sdl(style.color, alpha);
+    auto color = withAlpha(style.color, alpha);
     for (auto& line : lines) {
-        auto rendered = text_.line(line, size, style.bold);
-        if (rendered.texture) {
-            float w = static_cast<float>(rendered.width);
+        if (!line.empty()) {
+            float w = canvas_.lineWidth(line, size, style.bold);
             float x = style.align == Align::Left ? box.x : style.align == Align::Right ? box.right() - w : box.x + (box.w - w) / 2;
-            painter_.text(rendered.texture, Box{std::round(x), y, w, static_cast<float>(rendered.height)}, color);
+            canvas_.text(line, size, style.bold, Point{std::round(x), y}, color);
         }
         y += static_cast<float>(skip);
     }

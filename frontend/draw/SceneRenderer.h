@@ -7,16 +7,13 @@
 //
 // An input field or drop-down that also carries a label uses that label as the style of its
 // own text (size, colour, alignment) instead of drawing it; a toggle draws its indicator at
-// its left and its own label, if any, beside it. Main thread; owns the text and picture caches.
+// its left and its own label, if any, beside it. It draws through the platform's Canvas (not
+// owned), the same way on every platform. Main thread.
 
-#include "frontend/draw/Painter.h"
-#include "frontend/draw/PictureTextures.h"
-#include "frontend/draw/TextRenderer.h"
+#include "frontend/draw/Canvas.h"
 #include "frontend/model/Interaction.h"
 #include "frontend/model/Letterbox.h"
 #include "platform/core/Components.h"
-
-#include <SDL.h>
 
 #include <cstdint>
 
@@ -24,7 +21,7 @@ namespace qa::frontend {
 
 class SceneRenderer {
 public:
-    explicit SceneRenderer(SDL_Renderer* renderer);
+    explicit SceneRenderer(Canvas& canvas) : canvas_(canvas) {}
 
     void draw(Interaction& ui, const Letterbox& view, std::uint32_t millis);
     // Where the focused field's text ends, in pixels, for the input method's candidate window.
@@ -70,9 +67,7 @@ private:
     float px(float reference) const { return reference * view_.scale; }
     Box clipOf(const Placed& placed) const;
 
-    Painter painter_;
-    TextRenderer text_;
-    PictureTextures pictures_;
+    Canvas& canvas_;
     Letterbox view_;
     std::uint32_t millis_ = 0;
     Box caret_;

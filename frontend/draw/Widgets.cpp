@@ -13,9 +13,7 @@ namespace {
 constexpr float kFieldInset = 14;  // reference units between a field's edge and its text
 constexpr std::uint32_t kCaretBlinkMillis = 530;
 
-Color color(SDL_Color c) { return Color{c.r, c.g, c.b, c.a}; }
-
-SDL_Color faded(SDL_Color c, float alpha) {
+Color faded(Color c, float alpha) {
     c.a = static_cast<std::uint8_t>(std::lround(static_cast<float>(c.a) * std::clamp(alpha, 0.0f, 1.0f)));
     return c;
 }
@@ -33,16 +31,16 @@ float startX(const Box& inner, float width, Align align) {
 
 SceneRenderer::TextStyle SceneRenderer::fieldStyle(const SceneObject& o, float height) const {
     if (o.label) return TextStyle{o.label->size, o.label->color, o.label->align, o.label->bold, true};
-    return TextStyle{std::clamp(height * 0.45f, 18.0f, 28.0f), color(palette::ink), Align::Left, false, true};
+    return TextStyle{std::clamp(height * 0.45f, 18.0f, 28.0f), palette::ink, Align::Left, false, true};
 }
 
 void SceneRenderer::drawFieldBox(const Box& box, bool focused, float alpha) {
     float radius = std::min(px(12), box.h / 2);
     Box shade = box;
     shade.y += px(2);
-    painter_.shadow(shade, radius + px(2), px(6), faded(palette::shadow, 0.12f * alpha), alpha >= 1);
-    painter_.fillRounded(box, radius, faded(focused ? palette::teal : palette::border, alpha));
-    painter_.fillRounded(inset(box, px(2)), radius - px(2), faded(palette::white, alpha));
+    canvas_.shadow(shade, radius + px(2), px(6), faded(palette::shadow, 0.12f * alpha), alpha >= 1);
+    canvas_.fillRounded(box, radius, faded(focused ? palette::teal : palette::border, alpha));
+    canvas_.fillRounded(inset(box, px(2)), radius - px(2), faded(palette::white, alpha));
 }
 
 void SceneRenderer::drawInput(Interaction& ui, const Visit& v) {
@@ -54,29 +52,26 @@ void SceneRenderer::drawInput(Interaction& ui, const Visit& v) {
     static const std::string none;
     const std::string& composing = focused ? ui.compositionText() : none;
     bool empty = field.text.empty() && composing.empty();
-    if (empty) style.color = Color{palette::placeholder.r, palette::placeholder.g, palette::placeholder.b, 255};
+    if (empty) style.color = palette::placeholder;
     FieldText shown{empty ? field.placeholder : field.text, composing, empty, focused};
 
     Box inner{v.box.x + px(kFieldInset), v.box.y + px(6), v.box.w - 2 * px(kFieldInset), v.box.h - px(12)};
-    painter_.clip(clipOf(v.placed).intersect(Box{inner.x - px(3), v.box.y, inner.w + px(6), v.box.h}));
+    canvas_.clip(clipOf(v.placed).intersect(Box{inner.x - px(3), v.box.y, inner.w + px(6), v.box.h}));
     if (field.multiline)
         drawInputLines(shown, inner, style, v.alpha);
     else
         drawInputLine(shown, inner, style, v.alpha);
-    painter_.clip(clipOf(v.placed));
+    canvas_.clip(clipOf(v.placed));
 }
 
 void SceneRenderer::drawInputLine(const FieldText& f, const Box& inner, const TextStyle& style, float alpha) {
     int size = pixels(style.size);
-    int height = text_.height(size, style.bold);
+    int height = canvas_.height(size, style.bold);
     float y = std::round(inner.y + (inner.h - static_cast<float>(height)) / 2);
-    float textWidth = text_.measure(f.text, size, style.bold);
-    float total = textWidth + text_.measure(f.composing, size, style.bold);
+    float textWidth = canvas_.measure(f.text, size, style.bold);
+    float total = textWidth + canvas_.measure(f.composing, size, style.bold);
     float x = std::round(startX(inner, total, style.align));
-    auto rendered = text_.line(f.text, size, style.bold);
-    if (rendered.texture)
-        painter_.text(rendered.texture, Box{x, y, static_cast<float>(rendered.width), static_cast<float>(rendered.height)},
-                      faded(SDL_Color{style.color.r, style.color.g, style.color.b, style.color.a}, alpha));
+    if (!f.text.empty()) canvas_.text(f.text, size, style.bold, Point{x, y}, faded(style.color, alpha));
     drawComposition(f.composing, x + textWidth, y, style, alpha);
     float caretX = f.placeholder ? std::round(startX(inner, 0, style.align)) : x + total;
     if (f.focused) drawCaret(caretX, y, height);
@@ -86,46 +81,41 @@ void SceneRenderer::drawInputLine(const FieldText& f, const Box& inner, const Te
 // stay in view.
 void SceneRenderer::drawInputLines(const FieldText& f, const Box& inner, const TextStyle& style, float alpha) {
     int size = pixels(style.size);
-    int skip = text_.lineSkip(size, style.bold);
-    int height = text_.height(size, style.bold);
-    auto lines = text_.wrap(f.text, size, style.bold, inner.w);
+    int skip = canvas_.lineSkip(size, style.bold);
+    int height = canvas_.height(size, style.bold);
+    auto lines = canvas_.wrap(f.text, size, style.bold, inner.w);
     float total = static_cast<float>((static_cast<int>(lines.size()) - 1) * skip + height);
     float y = std::round(inner.y - std::max(0.0f, total - inner.h));
-    auto tint = faded(SDL_Color{style.color.r, style.color.g, style.color.b, style.color.a}, alpha);
+    auto tint = faded(style.color, alpha);
     float lastX = inner.x, lastY = y;
     for (auto& line : lines) {
-        float width = text_.measure(line, size, style.bold);
+        float width = canvas_.measure(line, size, style.bold);
         float x = std::round(startX(inner, width, style.align));
-        auto rendered = text_.line(line, size, style.bold);
-        if (rendered.texture)
-            painter_.text(rendered.texture,
-                          Box{x, y, static_cast<float>(rendered.width), static_cast<float>(rendered.height)}, tint);
+        if (!line.empty()) canvas_.text(line, size, style.bold, Point{x, y}, tint);
         lastX = f.placeholder ? std::round(startX(inner, 0, style.align)) : x + width;
         lastY = y;
         y += static_cast<float>(skip);
     }
     drawComposition(f.composing, lastX, lastY, style, alpha);
-    float caretX = lastX + text_.measure(f.composing, size, style.bold);
+    float caretX = lastX + canvas_.measure(f.composing, size, style.bold);
     if (f.focused) drawCaret(caretX, lastY, height);
 }
 
 void SceneRenderer::drawComposition(const std::string& composing, float x, float y, const TextStyle& style, float alpha) {
     if (composing.empty()) return;
     int size = pixels(style.size);
-    auto rendered = text_.line(composing, size, style.bold);
-    if (!rendered.texture) return;
     auto tint = faded(palette::ink, alpha);
-    float w = static_cast<float>(rendered.width), h = static_cast<float>(rendered.height);
-    painter_.text(rendered.texture, Box{x, y, w, h}, tint);
+    float w = canvas_.lineWidth(composing, size, style.bold), h = static_cast<float>(canvas_.height(size, style.bold));
+    canvas_.text(composing, size, style.bold, Point{x, y}, tint);
     float underline = y + h - px(3);
-    painter_.line(Point{x, underline}, Point{x + w, underline}, px(2), faded(palette::coral, alpha));
+    canvas_.line(Point{x, underline}, Point{x + w, underline}, px(2), faded(palette::coral, alpha));
 }
 
 void SceneRenderer::drawCaret(float x, float y, int height) {
     caret_ = Box{x, y, 1, static_cast<float>(height)};
     if ((millis_ / kCaretBlinkMillis) % 2 != 0) return;
     float inset = static_cast<float>(height) * 0.18f;
-    painter_.line(Point{x + px(1), y + inset}, Point{x + px(1), y + static_cast<float>(height) - inset}, px(2.5f),
+    canvas_.line(Point{x + px(1), y + inset}, Point{x + px(1), y + static_cast<float>(height) - inset}, px(2.5f),
                   palette::teal);
 }
 
@@ -137,18 +127,18 @@ void SceneRenderer::drawToggle(const Visit& v) {
     Box mark{std::round(v.box.x + px(4)), std::round(v.box.y + (v.box.h - s) / 2), s, s};
     bool on = toggle.isOn();
     if (!toggle.group.empty()) {
-        painter_.fillRounded(mark, s / 2, faded(on ? palette::teal : palette::border, alpha));
-        painter_.fillRounded(inset(mark, px(3)), s / 2, faded(palette::white, alpha));
-        if (on) painter_.fillRounded(inset(mark, s * 0.26f), s / 2, faded(palette::teal, alpha));
+        canvas_.fillRounded(mark, s / 2, faded(on ? palette::teal : palette::border, alpha));
+        canvas_.fillRounded(inset(mark, px(3)), s / 2, faded(palette::white, alpha));
+        if (on) canvas_.fillRounded(inset(mark, s * 0.26f), s / 2, faded(palette::teal, alpha));
     } else if (on) {
-        painter_.fillRounded(mark, s * 0.28f, faded(palette::teal, alpha));
+        canvas_.fillRounded(mark, s * 0.28f, faded(palette::teal, alpha));
         auto at = [&](float fx, float fy) { return Point{mark.x + s * fx, mark.y + s * fy}; };
         auto white = faded(palette::white, alpha);
-        painter_.line(at(0.26f, 0.52f), at(0.43f, 0.69f), s * 0.13f, white);
-        painter_.line(at(0.43f, 0.69f), at(0.75f, 0.33f), s * 0.13f, white);
+        canvas_.line(at(0.26f, 0.52f), at(0.43f, 0.69f), s * 0.13f, white);
+        canvas_.line(at(0.43f, 0.69f), at(0.75f, 0.33f), s * 0.13f, white);
     } else {
-        painter_.fillRounded(mark, s * 0.28f, faded(palette::border, alpha));
-        painter_.fillRounded(inset(mark, px(3)), s * 0.28f - px(3), faded(palette::white, alpha));
+        canvas_.fillRounded(mark, s * 0.28f, faded(palette::border, alpha));
+        canvas_.fillRounded(inset(mark, px(3)), s * 0.28f - px(3), faded(palette::white, alpha));
     }
     if (o.label) {
         float left = mark.right() + px(10);
@@ -168,14 +158,14 @@ void SceneRenderer::drawDropdown(Interaction& ui, const Visit& v) {
     style.wrap = false;
     Box inner{v.box.x + px(kFieldInset), v.box.y, v.box.w - px(kFieldInset) - px(40), v.box.h};
     bool valid = dropdown.value >= 0 && dropdown.value < static_cast<int>(dropdown.options.size());
-    painter_.clip(clipOf(v.placed).intersect(inner));
+    canvas_.clip(clipOf(v.placed).intersect(inner));
     if (valid) drawText(dropdown.options[static_cast<std::size_t>(dropdown.value)], inner, style, alpha);
-    painter_.clip(clipOf(v.placed));
+    canvas_.clip(clipOf(v.placed));
     float cx = v.box.right() - px(22), cy = v.box.y + v.box.h / 2, d = px(6);
     float tip = open ? -d / 2 : d / 2;
     auto ink = faded(palette::ink, 0.7f * alpha);
-    painter_.line(Point{cx - d, cy - tip}, Point{cx, cy + tip}, px(2.5f), ink);
-    painter_.line(Point{cx, cy + tip}, Point{cx + d, cy - tip}, px(2.5f), ink);
+    canvas_.line(Point{cx - d, cy - tip}, Point{cx, cy + tip}, px(2.5f), ink);
+    canvas_.line(Point{cx, cy + tip}, Point{cx + d, cy - tip}, px(2.5f), ink);
 }
 
 void SceneRenderer::drawOpenList(Interaction& ui) {
@@ -189,20 +179,20 @@ void SceneRenderer::drawOpenList(Interaction& ui) {
     float radius = std::min(px(12), panel.h / 2);
     Box shade = panel;
     shade.y += px(5);
-    painter_.shadow(shade, radius + px(8), px(20), faded(palette::shadow, 0.28f * alpha), alpha >= 1);
-    painter_.fillRounded(panel, radius, faded(palette::border, alpha));
-    painter_.fillRounded(inset(panel, px(1.5f)), radius - px(1.5f), faded(palette::white, alpha));
+    canvas_.shadow(shade, radius + px(8), px(20), faded(palette::shadow, 0.28f * alpha), alpha >= 1);
+    canvas_.fillRounded(panel, radius, faded(palette::border, alpha));
+    canvas_.fillRounded(inset(panel, px(1.5f)), radius - px(1.5f), faded(palette::white, alpha));
 
-    painter_.clip(view_.viewport().intersect(panel));
+    canvas_.clip(view_.viewport().intersect(panel));
     auto style = fieldStyle(*object, list->rowHeight);
     style.align = Align::Left;
     style.wrap = false;
     for (int i = list->first; i < list->first + list->rows; ++i) {
         Box row = view_.toOutput(list->row(i));
         if (i == dropdown.value)
-            painter_.fillRounded(inset(row, px(4)), px(8), faded(SDL_Color{255, 214, 190, 255}, alpha));
+            canvas_.fillRounded(inset(row, px(4)), px(8), faded(Color{255, 214, 190, 255}, alpha));
         else if (i == ui.highlightedOption())
-            painter_.fillRounded(inset(row, px(4)), px(8), faded(palette::highlight, alpha));
+            canvas_.fillRounded(inset(row, px(4)), px(8), faded(palette::highlight, alpha));
         drawText(dropdown.options[static_cast<std::size_t>(i)], Box{row.x + px(16), row.y, row.w - px(32), row.h}, style,
                  alpha);
     }
@@ -210,7 +200,7 @@ void SceneRenderer::drawOpenList(Interaction& ui) {
         float share = static_cast<float>(list->rows) / static_cast<float>(list->count);
         float top = static_cast<float>(list->first) / static_cast<float>(list->count);
         Box bar{panel.right() - px(8), panel.y + panel.h * top + px(4), px(4), panel.h * share - px(8)};
-        painter_.fillRounded(bar, px(2), faded(palette::border, alpha));
+        canvas_.fillRounded(bar, px(2), faded(palette::border, alpha));
     }
 }
 

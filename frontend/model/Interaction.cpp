@@ -193,6 +193,13 @@ void Interaction::paste(std::string_view text) {
     textInput(text);
 }
 
+void Interaction::replaceText(std::string_view text) {
+    if (!focused_ || !focused_->interactable() || !utf8::valid(text)) return;
+    composition_.clear();
+    auto& field = *focused_->input;
+    field.setTyped(forField(text, field.multiline));
+}
+
 void Interaction::enter() {
     if (!focused_) return;
     if (focused_->input->multiline)

@@ -46,6 +46,9 @@ public:
     void composition(std::string text) { composition_ = std::move(text); }
     void backspace();
     void paste(std::string_view text);
+    // The focused field's whole text as an editor outside the scene holds it (the page's HTML
+    // input over the field): the same rules as typing, the field's character limit included.
+    void replaceText(std::string_view text);
     void enter();
     // Closes the open drop-down list, or taps the top dialog's close control; false when
     // there was nothing to close.

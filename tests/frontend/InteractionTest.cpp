@@ -136,6 +136,14 @@ TEST(Interaction, TypingHoldsTheLimitAndEditsWholeCharacters) {
     EXPECT_EQ(name.text, "小你a ");
     ui.paste("\xff\xfe");
     EXPECT_EQ(name.text, "小你a ");
+    // The page's HTML input hands over the whole text: the same limit, in whole characters
+    // (an emoji is one), and nothing that is not UTF-8.
+    ui.composition("ni");
+    ui.replaceText("你好\n🎉xyz");
+    EXPECT_EQ(name.text, "你好 🎉");
+    EXPECT_EQ(ui.compositionText(), "");
+    ui.replaceText("\xc3");
+    EXPECT_EQ(name.text, "你好 🎉");
     ui.enter();
     EXPECT_EQ(ui.focused(), nullptr);
 

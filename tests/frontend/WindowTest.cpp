@@ -99,7 +99,7 @@ struct Png {
     }
 };
 
-::testing::AssertionResult near(SDL_Color got, SDL_Color want, int tolerance = 6) {
+::testing::AssertionResult near(SDL_Color got, Color want, int tolerance = 6) {
     auto off = [&](std::uint8_t a, std::uint8_t b) { return std::abs(int(a) - int(b)) > tolerance; };
     if (off(got.r, want.r) || off(got.g, want.g) || off(got.b, want.b))
         return ::testing::AssertionFailure() << "got " << int(got.r) << "," << int(got.g) << "," << int(got.b) << " want "
@@ -264,7 +264,7 @@ TEST_F(WindowTest, AScreenshotBetweenStepsDrawsTheTreeAsItIsNow) {
     ASSERT_TRUE(window.screenshot(file));
     Png png(file);
     ASSERT_TRUE(png.surface);
-    EXPECT_FALSE(near(png.at(640, 340), SDL_Color{200, 40, 40, 255})) << "the removed badge is not drawn";
+    EXPECT_FALSE(near(png.at(640, 340), Color{200, 40, 40, 255})) << "the removed badge is not drawn";
 }
 
 TEST_F(WindowTest, ScreenshotOptionSavesAfterTheGivenFramesAndEndsTheLoop) {
