@@ -2,9 +2,11 @@
 # SYSTEM keep their own warnings out of our build.
 add_library(qa_warnings INTERFACE)
 target_compile_options(qa_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-  -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough
+  -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports std::optional members as maybe-uninitialized at -O2 where they cannot be.
-  -Wno-maybe-uninitialized)
+  target_compile_options(qa_warnings INTERFACE -Wno-maybe-uninitialized)
+endif()
 if(QA_WERROR)
   target_compile_options(qa_warnings INTERFACE -Werror)
 endif()

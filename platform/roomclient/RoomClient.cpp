@@ -74,7 +74,7 @@ std::exception_ptr clientError(int code, std::string detail) {
 RoomClient::Impl::Impl(boost::asio::io_context& context, RoomClientSettings clientSettings)
     : io(context), settings(std::move(clientSettings)) {
     address_ = ServerAddress::parse(settings.serverAddress, &addressProblem_);
-    if (address_ && !address_->secure && !address_->isLoopback()) {
+    if (address_ && !address_->secure && !Transport::allowsPlain(*address_)) {
         addressProblem_ = "plain ws:// is allowed only to this machine (127.0.0.1, ::1, localhost); use wss:// for " +
                           address_->host;
         address_.reset();

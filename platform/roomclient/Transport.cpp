@@ -219,6 +219,8 @@ private:
 
 }  // namespace
 
+bool Transport::allowsPlain(const ServerAddress& address) { return address.isLoopback(); }
+
 std::shared_ptr<Transport> Transport::make(asio::io_context& io, const ServerAddress& address,
                                            const std::optional<std::filesystem::path>& caFile, Callbacks callbacks) {
     if (address.secure) return std::make_shared<WebSocketTransport<true>>(io, address, caFile, std::move(callbacks));

@@ -35,6 +35,11 @@ public:
     virtual void send(std::string text) = 0;
     virtual void close() = 0;
 
+    // Whether plain ws:// may carry the application key to `address`: only to this machine on the
+    // desktop; in a page also to the host that served the page over plain http, which has
+    // already seen everything the page holds.
+    static bool allowsPlain(const ServerAddress& address);
+
     // Throws std::runtime_error when the TLS settings cannot be used (an unreadable CA file).
     static std::shared_ptr<Transport> make(boost::asio::io_context& io, const ServerAddress& address,
                                            const std::optional<std::filesystem::path>& caFile, Callbacks callbacks);

@@ -1,0 +1,16 @@
+# Writes FOLDER/files.json: every file under FOLDER, which the page copies into the game's file
+# system before the game starts.
+file(GLOB_RECURSE files RELATIVE ${FOLDER} ${FOLDER}/*)
+list(REMOVE_ITEM files files.json)
+list(SORT files)
+set(json "[")
+set(first TRUE)
+foreach(f ${files})
+  if(NOT first)
+    string(APPEND json ",")
+  endif()
+  string(APPEND json "\n  \"${f}\"")
+  set(first FALSE)
+endforeach()
+string(APPEND json "\n]\n")
+file(WRITE ${FOLDER}/files.json "${json}")

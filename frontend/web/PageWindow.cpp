@@ -1,0 +1,141 @@
+#include "frontend/web/PageWindow.h"
+
+#include "platform/core/SceneObject.h"
+#include "platform/device/Device.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace qa::frontend {
+namespace {
+
+PageWindow* thePage = nullptr;  // the page has one window and one thread
+
+EM_JS(float, qa_page_fit_canvas, (), { return Module.qaPage.fitCanvas(); });
+EM_JS(int, qa_page_canvas_width, (), { return document.getElementById("game").width; });
+EM_JS(int, qa_page_canvas_height, (), { return document.getElementById("game").height; });
+EM_JS(void, qa_page_listen, (), { Module.qaPage.listen(); });
+EM_JS(void, qa_page_play, (const char* clip), { Module.qaPage.play(UTF8ToString(clip)); });
+EM_JS(void, qa_page_show_input, (float x, float y, float w, float h, float fontPixels, int multiline, const char* text), {
+    Module.qaPage.showInput(x, y, w, h, fontPixels, multiline, UTF8ToString(text));
+});
+EM_JS(void, qa_page_hide_input, (), { Module.qaPage.hideInput(); });
+EM_JS(void, qa_page_set_input, (const char* text), { Module.qaPage.setInput(UTF8ToString(text)); });
+
+EM_BOOL animationFrame(double millis, void* page) { return static_cast<PageWindow*>(page)->step(millis) ? EM_TRUE : EM_FALSE; }
+
+}  // namespace
+
+PageWindow::PageWindow(Device& device) : device_(device), drawing_(canvas_), ui_(device.scene()) { thePage = this; }
+
+void PageWindow::run(std::function<void()> afterFrame) {
+    afterFrame_ = std::move(afterFrame);
+    qa_page_listen();
+    emscripten_request_animation_frame_loop(&animationFrame, this);
+}
+
+Point PageWindow::reference(float cssX, float cssY) const {
+    return view_.toReference(Point{cssX * pixelRatio_, cssY * pixelRatio_});
+}
+
+void PageWindow::pointer(int kind, float cssX, float cssY) {
+    if (kind == 4) return ui_.wheel(lastPoint_, cssX);  // notches, at the pointer's last place
+    auto at = reference(cssX, cssY);
+    lastPoint_ = at;
+    switch (kind) {
+    case 0: ui_.pointerDown(at); break;
+    case 1: ui_.pointerMove(at); break;
+    case 2: ui_.pointerUp(at); ui_.pointerLeft(); break;
+    case 3: ui_.pointerCancel(); ui_.pointerLeft(); break;
+    default: break;
+    }
+}
+
+void PageWindow::key(const std::string& name) {
+    if (name == "Enter") ui_.enter();
+    if (name == "Escape") ui_.escape();
+}
+
+void PageWindow::typed(const std::string& text) {
+    ui_.replaceText(text);
+    // The field may have cut the text at its limit: the HTML input shows what the field holds.
+    if (auto* focused = ui_.focused(); focused && focused->input->text != text) qa_page_set_input(focused->input->text.c_str());
+}
+
+bool PageWindow::step(double millis) {
+    if (device_.frames() != framesSeen_) ui_.afterFrame();
+    device_.frame();
+    framesSeen_ = device_.frames();
+    ui_.afterFrame();
+    for (auto& clip : device_.scene().takeSoundRequests()) qa_page_play(clip.c_str());
+    if (afterFrame_) afterFrame_();
+    draw(millis);
+    followTextInput();
+    return !device_.quitRequested();
+}
+
+void PageWindow::draw(double millis) {
+    pixelRatio_ = qa_page_fit_canvas();
+    view_ = Letterbox::fit(static_cast<float>(qa_page_canvas_width()), static_cast<float>(qa_page_canvas_height()));
+    drawing_.draw(ui_, view_, static_cast<std::uint32_t>(millis));
+}
+
+std::string PageWindow::boxOf(const std::string& path) {
+    auto* object = device_.scene().find(path);
+    auto* placed = object ? ui_.placement().find(object) : nullptr;
+    if (!placed) return {};
+    auto b = view_.toOutput(placed->box);
+    auto css = [&](float v) { return std::to_string(v / pixelRatio_); };
+    return "{\"x\":" + css(b.x) + ",\"y\":" + css(b.y) + ",\"w\":" + css(b.w) + ",\"h\":" + css(b.h) + "}";
+}
+
+// The HTML input follows the focused field: shown over it while it has focus, in CSS pixels.
+void PageWindow::followTextInput() {
+    auto* focused = ui_.focused();
+    const Placed* placed = focused ? ui_.placement().find(focused) : nullptr;
+    if (!placed) {
+        if (textInputFor_) qa_page_hide_input();
+        textInputFor_ = nullptr;
+        return;
+    }
+    auto b = view_.toOutput(placed->box);
+    Box css{b.x / pixelRatio_, b.y / pixelRatio_, b.w / pixelRatio_, b.h / pixelRatio_};
+    bool moved = std::abs(css.x - textInputBox_.x) > 0.5f || std::abs(css.y - textInputBox_.y) > 0.5f ||
+                 std::abs(css.w - textInputBox_.w) > 0.5f || std::abs(css.h - textInputBox_.h) > 0.5f;
+    if (focused == textInputFor_ && !moved) return;
+    float size = focused->label ? focused->label->size : std::clamp(placed->box.h * 0.45f, 18.0f, 28.0f);
+    qa_page_show_input(css.x, css.y, css.w, css.h, size * view_.scale / pixelRatio_, focused->input->multiline ? 1 : 0,
+                       focused->input->text.c_str());
+    textInputFor_ = focused;
+    textInputBox_ = css;
+}
+
+}  // namespace qa::frontend
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void qa_page_pointer(int kind, float x, float y) {
+    if (qa::frontend::thePage) qa::frontend::thePage->pointer(kind, x, y);
+}
+
+EMSCRIPTEN_KEEPALIVE void qa_page_key(const char* name) {
+    if (qa::frontend::thePage) qa::frontend::thePage->key(name);
+}
+
+EMSCRIPTEN_KEEPALIVE void qa_page_typed(const char* text) {
+    if (qa::frontend::thePage) qa::frontend::thePage->typed(text);
+}
+
+// For the page's tests: where an object is, as JSON in CSS pixels, or an empty text. The
+// caller frees the result.
+EMSCRIPTEN_KEEPALIVE char* qa_page_box(const char* path) {
+    std::string box = qa::frontend::thePage ? qa::frontend::thePage->boxOf(path) : std::string();
+    char* out = static_cast<char*>(std::malloc(box.size() + 1));
+    std::copy(box.c_str(), box.c_str() + box.size() + 1, out);
+    return out;
+}
+
+}  // extern "C"

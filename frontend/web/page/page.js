@@ -1,0 +1,148 @@
+// The page around the game: the assets copied into the game's file system before it starts,
+// the canvas sized to the window, pointer and key events handed to PageWindow, the HTML input
+// laid over a focused field, and the sounds (the browser lets a page play them only after the
+// first tap). Bundled into qagame.js before the compiled code.
+Module.preRun = Module.preRun || [];
+Module.preRun.push(() => {
+  // Every file of assets/ listed in assets/files.json goes to /assets in the game's file system.
+  addRunDependency("assets");
+  (async () => {
+    const list = await (await fetch("assets/files.json")).json();
+    await Promise.all(list.map(async (file) => {
+      const bytes = new Uint8Array(await (await fetch("assets/" + file)).arrayBuffer());
+      const folder = ("/assets/" + file).replace(/\/[^/]*$/, "");
+      FS.mkdirTree(folder);
+      FS.writeFile("/assets/" + file, bytes);
+    }));
+    removeRunDependency("assets");
+  })().catch((e) => Module.qaPage.failed("the game's files cannot be loaded: " + e));
+});
+
+// For the page's tests: where a scene object is drawn, in CSS pixels (JSON), or "".
+Module.qaTest = {
+  box(path) {
+    const size = lengthBytesUTF8(path) + 1;
+    const text = _malloc(size);
+    stringToUTF8(path, text, size);
+    const result = _qa_page_box(text);
+    _free(text);
+    const box = UTF8ToString(result);
+    _free(result);
+    return box;
+  },
+};
+
+Module.qaPage = (() => {
+  const canvas = () => document.getElementById("game");
+  let input = null;
+  let composing = false;
+  let primary = null;  // the one pointer (finger or mouse) the game follows
+  let audio = null;
+  const sounds = new Map();
+  const soundNames = ["open", "warning"];
+
+  const withText = (text, call) => {
+    const size = lengthBytesUTF8(text) + 1;
+    const out = _malloc(size);
+    stringToUTF8(text, out, size);
+    call(out);
+    _free(out);
+  };
+  const local = (e) => {
+    const r = canvas().getBoundingClientRect();
+    return [e.clientX - r.left, e.clientY - r.top];
+  };
+  const startAudio = () => {
+    if (audio) return;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    audio = new Context();
+    for (const name of soundNames)
+      fetch("assets/sounds/" + name + ".wav").then((r) => r.arrayBuffer())
+        .then((b) => audio.decodeAudioData(b)).then((buffer) => sounds.set(name, buffer)).catch(() => {});
+  };
+  const handTextToGame = () => withText(input.value, (p) => _qa_page_typed(p));
+
+  return {
+    fitCanvas() {
+      const c = canvas();
+      const ratio = window.devicePixelRatio || 1;
+      const w = Math.round(c.clientWidth * ratio), h = Math.round(c.clientHeight * ratio);
+      if (c.width !== w || c.height !== h) { c.width = w; c.height = h; }
+      return ratio;
+    },
+    listen() {
+      const c = canvas();
+      c.addEventListener("pointerdown", (e) => {
+        startAudio();
+        if (primary !== null) return;
+        primary = e.pointerId;
+        c.setPointerCapture(e.pointerId);
+        _qa_page_pointer(0, ...local(e));
+        e.preventDefault();
+      });
+      c.addEventListener("pointermove", (e) => {
+        if (primary === null && e.pointerType === "mouse") return _qa_page_pointer(1, ...local(e));
+        if (e.pointerId === primary) _qa_page_pointer(1, ...local(e));
+      });
+      const end = (kind) => (e) => {
+        if (e.pointerId !== primary) return;
+        primary = null;
+        _qa_page_pointer(kind, ...local(e));
+      };
+      c.addEventListener("pointerup", end(2));
+      c.addEventListener("pointercancel", end(3));
+      c.addEventListener("wheel", (e) => {
+        // A notch is about 100 CSS pixels in most browsers; the game moves content down for positive.
+        _qa_page_pointer(1, ...local(e));
+        _qa_page_pointer(4, -e.deltaY / 100, 0);
+        e.preventDefault();
+      }, {passive: false});
+      window.addEventListener("keydown", (e) => {
+        if (e.target === input) return;
+        if (e.key === "Escape" || e.key === "Enter") withText(e.key, (p) => _qa_page_key(p));
+      });
+      const loading = document.getElementById("loading");
+      if (loading) loading.remove();
+    },
+    play(name) {
+      if (!audio || !sounds.has(name)) return;
+      const source = audio.createBufferSource();
+      source.buffer = sounds.get(name);
+      source.connect(audio.destination);
+      source.start();
+    },
+    showInput(x, y, w, h, fontPixels, multiline, text) {
+      if (input && (input.tagName === "TEXTAREA") !== !!multiline) this.hideInput();
+      if (!input) {
+        input = document.createElement(multiline ? "textarea" : "input");
+        input.id = "field";
+        input.autocomplete = "off";
+        input.addEventListener("compositionstart", () => { composing = true; });
+        input.addEventListener("compositionend", () => { composing = false; handTextToGame(); });
+        input.addEventListener("input", () => { if (!composing) handTextToGame(); });
+        input.addEventListener("keydown", (e) => {
+          if (e.key === "Enter" && !multiline && !composing) { withText("Enter", (p) => _qa_page_key(p)); e.preventDefault(); }
+          if (e.key === "Escape") withText("Escape", (p) => _qa_page_key(p));
+        });
+        document.body.appendChild(input);
+      }
+      Object.assign(input.style, {left: x + "px", top: y + "px", width: w + "px", height: h + "px",
+                                  fontSize: fontPixels + "px"});
+      if (!composing && input.value !== text) input.value = text;
+      if (document.activeElement !== input) input.focus({preventScroll: true});
+    },
+    setInput(text) { if (input && !composing) input.value = text; },
+    hideInput() {
+      if (!input) return;
+      input.remove();
+      input = null;
+      composing = false;
+    },
+    failed(why) {
+      const box = document.getElementById("failure");
+      box.textContent = why;
+      box.hidden = false;
+    },
+  };
+})();

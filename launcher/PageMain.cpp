@@ -1,0 +1,100 @@
+// qagame's page: the settings from the page's address, the device, the page window and the
+// join link. The server is the page's own host and port unless the address says `server=`;
+// `room=NAME` opens the join dialog with that name filled in once the consent gate is passed
+// and the room service is connected; the player confirms it himself.
+
+#include "app/GameSetup.h"
+#include "app/MainControl.h"
+#include "frontend/web/PageWindow.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneObject.h"
+#include "platform/device/Device.h"
+#include "platform/device/Driver.h"
+#include "platform/settings/Settings.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+// A value of the page's query, or the empty text; the caller frees the result.
+EM_JS(char*, qa_page_query, (const char* name), {
+    const value = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
+    const size = lengthBytesUTF8(value) + 1;
+    const out = _malloc(size);
+    stringToUTF8(value, out, size);
+    return out;
+});
+
+EM_JS(char*, qa_page_own_server, (), {
+    const scheme = location.protocol === "https:" ? "wss://" : "ws://";
+    const value = scheme + location.host;
+    const size = lengthBytesUTF8(value) + 1;
+    const out = _malloc(size);
+    stringToUTF8(value, out, size);
+    return out;
+});
+
+EM_JS(void, qa_page_failed, (const char* why), { Module.qaPage.failed(UTF8ToString(why)); });
+
+std::string taken(char* text) {
+    std::string out(text);
+    std::free(text);
+    return out;
+}
+
+// Opens the join dialog for the link's room once the player can reach it, then stays quiet.
+class JoinLink {
+public:
+    explicit JoinLink(qa::Device& device, std::string room) : driver_(device), room_(std::move(room)) {}
+
+    void afterFrame() {
+        if (room_.empty()) return;
+        auto* main = qa::MainControl::_instance;
+        if (!main || !main->isConnection || !driver_.shown("StartCanvas/EnterRoomButton")) return;
+        try {
+            driver_.tap("StartCanvas/EnterRoomButton");
+            if (driver_.shown("EnterRoomCanvas/SearchEnter")) driver_.tap("EnterRoomCanvas/SearchEnter");
+            driver_.type("EnterRoomCanvas/RoomName", room_);
+        } catch (const qa::DriverError& e) {
+            qa::log().info("the join link could not open the join dialog: {}", e.what());
+        }
+        room_.clear();
+    }
+
+private:
+    qa::Driver driver_;
+    std::string room_;
+};
+
+}  // namespace
+
+int main() {
+    std::string server = taken(qa_page_query("server"));
+    if (server.empty()) server = taken(qa_page_own_server());
+    std::vector<std::string> args{"qagame", "--server", server, "--data-dir", "/profile"};
+    std::vector<const char*> argv;
+    for (auto& a : args) argv.push_back(a.c_str());
+    auto loaded = qa::loadSettings(static_cast<int>(argv.size()), argv.data(),
+                                   [](const std::string&) -> std::optional<std::string> { return std::nullopt; });
+    if (auto* stop = std::get_if<qa::ExitRequest>(&loaded)) {
+        qa_page_failed(stop->message.c_str());
+        return 1;
+    }
+    const auto& settings = std::get<qa::Settings>(loaded);
+    // The page lives until its tab closes: the device and the window are never torn down.
+    auto* device = new qa::Device(qa::DeviceOptions{settings.dataDir, qa::DeviceClock::Mode::Wall, std::nullopt, true, "qagame"});
+    qa::log().info("starting: {}", settings.describe());
+    try {
+        qa::setupGameDevice(*device, settings, qa::GameDeviceParts{"/assets", {}});
+    } catch (const std::exception& e) {
+        qa_page_failed((std::string("the scene cannot be loaded: ") + e.what()).c_str());
+        return 1;
+    }
+    auto* page = new qa::frontend::PageWindow(*device);
+    auto* link = new JoinLink(*device, taken(qa_page_query("room")));
+    page->run([link] { link->afterFrame(); });
+    return 0;
+}

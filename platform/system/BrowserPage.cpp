@@ -1,0 +1,29 @@
+// In the page, the system browser is the browser the game runs in: an address opens in a new
+// tab that has no hold on the game's page (noopener).
+#include "platform/system/Browser.h"
+
+#include "platform/system/Address.h"
+
+#include <emscripten/emscripten.h>
+
+namespace qa {
+namespace {
+
+EM_JS(void, qa_open_tab, (const char* address), {
+    // A pop-up blocker may refuse; with noopener, open() reports null even when it worked.
+    window.open(UTF8ToString(address), "_blank", "noopener,noreferrer");
+});
+
+}  // namespace
+
+std::optional<std::string> spawnDetached(const std::vector<std::string>& argv) {
+    return "a page cannot start " + (argv.empty() ? std::string("programs") : argv[0]);
+}
+
+BrowserOpen openInBrowser(std::string_view address, const ProgramSpawner&) {
+    if (auto problem = webAddressProblem(address)) return {false, *problem};
+    qa_open_tab(std::string(address).c_str());
+    return {true, {}};
+}
+
+}  // namespace qa
