@@ -7,40 +7,16 @@
 // frame for each renderer. Run it from a release build.
 
 #include "app/GameSetup.h"
+#include "bench/frontend/RevealScene.h"
 #include "bench/frontend/FrameTiming.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/settings/Settings.h"
-#include "rooms/RoomControl.h"
 
 namespace {
 
 using qa::bench::Figures;
-
-const char* const names[] = {"阿明", "小红", "大卫", "周末派对的主持人", "晴天", "老王"};
-const char* const answers[] = {"去山顶看日出，然后在山脚下吃一碗热腾腾的面", "想在雨天听一整天的歌",
-                               "当一只猫", "和大家一起做一顿饭，谁也不许看手机",
-                               "去海边", "把小时候的玩具都找回来再玩一遍"};
-
-// Six players seated and a question revealed, set up the way the round leaves the screen.
-void openReveal(qa::Scene& scene) {
-    scene.require("RoomCanvas").setShown(true);
-    auto& room = *qa::RoomControl::_instance;
-    for (int i = 0; i < 6; ++i)
-        room.ChangeCharacterPoor(i, names[i], i % 3, i + 1, std::string(names[i]) + "的签名：周末爱爬山，也爱火锅", 12 * i,
-                                 "", "user" + std::to_string(i));
-    room.ShowCharacterCard(6);
-    std::string question = "如果明天放假一天，你最想和谁一起做什么？\n\n来自多人题库";
-    scene.require("RoomCanvas/Question").requireLabel().text = question;
-    scene.require("RoomCanvas/ShowAnswerCanvas").setShown(true);
-    scene.require("RoomCanvas/ShowAnswerCanvas/ShowAnswersQuestion").requireLabel().text = question;
-    for (int i = 0; i < 6; ++i) {
-        auto button = "RoomCanvas/ShowAnswerCanvas/Names/NameButton" + std::to_string(i);
-        scene.require(button).setShown(true);
-        scene.require(button + "/WhichName").requireLabel().text = names[i];
-    }
-}
 
 Figures measure(bool software, const std::filesystem::path& data) {
     qa::Settings settings;
@@ -51,7 +27,7 @@ Figures measure(bool software, const std::filesystem::path& data) {
     qa::setupGameDevice(device, settings, qa::GameDeviceParts{qa::defaultAssetsFolder(), {}});
     // The first frames make the room client that the room screen subscribes to when shown.
     for (int i = 0; i < 3; ++i) device.frame();
-    openReveal(device.scene());
+    qa::bench::openReveal(device.scene());
 
     qa::frontend::Window window(device, qa::bench::benchWindowOptions(qa::defaultAssetsFolder() / "sounds", software));
     std::printf("  %-10s", window.rendererName().c_str());
@@ -60,7 +36,7 @@ Figures measure(bool software, const std::filesystem::path& data) {
     auto& notice = device.scene().require("Notices/Warning");
     Figures f = qa::bench::timeFrames(window, [&](int i) {
         notice.setShown(false);  // the failed connection's notice is not part of this screen
-        if (i % 30 == 0) shown.text = std::string(names[(i / 30) % 6]) + " : " + answers[(i / 30) % 6];
+        if (i % 30 == 0) shown.text = std::string(qa::bench::revealNames[(i / 30) % 6]) + " : " + qa::bench::revealAnswers[(i / 30) % 6];
         window.interaction().pointerMove(qa::frontend::Point{static_cast<float>(80 + i % 300), static_cast<float>(260 + i % 420)});
     });
     device.shutdown();
