@@ -18,6 +18,10 @@ target_compile_definitions(qa_web_headers INTERFACE FMT_HEADER_ONLY SPDLOG_HEADE
   # Asio still asks for std::result_of, which this libc++ hides in C++20 unless told otherwise.
   _LIBCPP_ENABLE_CXX20_REMOVED_TYPE_TRAITS)
 target_compile_options(qa_web_headers INTERFACE -Wno-deprecated-experimental-coroutine)
+# The game throws and catches (room-service errors through its tasks): Emscripten ignores
+# exceptions unless told, and the browser's own WebAssembly exceptions are the cheapest way.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 
 # The desktop's imported target names, so the folders' CMakeLists read the same in both builds.
 foreach(name nlohmann_json::nlohmann_json fmt::fmt spdlog::spdlog Boost::boost Boost::headers Threads::Threads
@@ -25,3 +29,24 @@ foreach(name nlohmann_json::nlohmann_json fmt::fmt spdlog::spdlog Boost::boost B
   add_library(${name} INTERFACE IMPORTED)
   set_target_properties(${name} PROPERTIES INTERFACE_LINK_LIBRARIES qa_web_headers)
 endforeach()
+
+# A program of the page: `target`.js and .wasm in `folder`, with the page (index.html loading
+# `target`.js) and a copy of the assets beside them, so that the folder is served as it is.
+# The page and the assets are copied on every build: cheap, and never stale.
+function(qa_web_page target folder)
+  set(page ${PROJECT_SOURCE_DIR}/frontend/web/page)
+  target_link_options(${target} PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+    -sEXPORTED_RUNTIME_METHODS=[UTF8ToString,stringToUTF8,lengthBytesUTF8,FS,addRunDependency,removeRunDependency]
+    -sEXPORTED_FUNCTIONS=[_main,_malloc,_free] -sENVIRONMENT=web -sFORCE_FILESYSTEM=1)
+  set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${folder}
+    LINK_DEPENDS "${page}/page.js;${page}/canvas.js")
+  add_custom_target(${target}_page ALL
+    COMMAND ${CMAKE_COMMAND} -DIN=${page}/index.html -DOUT=${folder}/index.html -DPROGRAM=${target}
+      -P ${PROJECT_SOURCE_DIR}/cmake/web/PagePrograms.cmake
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder}/assets
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/assets ${folder}/assets
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder}/assets -P ${PROJECT_SOURCE_DIR}/cmake/web/ListAssets.cmake
+    DEPENDS ${target}
+    VERBATIM)
+  qa_target_defaults(${target})
+endfunction()

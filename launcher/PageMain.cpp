@@ -45,15 +45,18 @@ std::string taken(char* text) {
     return out;
 }
 
-// Opens the join dialog for the link's room once the player can reach it, then stays quiet.
+// Opens the join dialog for the link's room once the player could do it himself (connected,
+// and the join button of the start screen not covered by the consent gate or another
+// screen), then stays quiet.
 class JoinLink {
 public:
-    explicit JoinLink(qa::Device& device, std::string room) : driver_(device), room_(std::move(room)) {}
+    JoinLink(qa::Device& device, qa::frontend::PageWindow& page, std::string room)
+        : driver_(device), page_(page), room_(std::move(room)) {}
 
     void afterFrame() {
         if (room_.empty()) return;
         auto* main = qa::MainControl::_instance;
-        if (!main || !main->isConnection || !driver_.shown("StartCanvas/EnterRoomButton")) return;
+        if (!main || !main->isConnection || !page_.reachable("StartCanvas/EnterRoomButton")) return;
         try {
             driver_.tap("StartCanvas/EnterRoomButton");
             if (driver_.shown("EnterRoomCanvas/SearchEnter")) driver_.tap("EnterRoomCanvas/SearchEnter");
@@ -66,10 +69,36 @@ public:
 
 private:
     qa::Driver driver_;
+    qa::frontend::PageWindow& page_;
     std::string room_;
 };
 
+qa::Device* theDevice = nullptr;
+qa::frontend::PageWindow* thePage = nullptr;
+
+char* copied(const std::string& text) {
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, out);
+    return out;
+}
+
 }  // namespace
+
+// For the page's tests: what the player sees of a scene object ("shown", "label" or "reachable").
+// The caller frees the result.
+extern "C" EMSCRIPTEN_KEEPALIVE char* qa_page_probe(const char* what, const char* path) {
+    if (!theDevice || !thePage) return copied("");
+    std::string kind = what;
+    qa::Driver driver(*theDevice);
+    try {
+        if (kind == "shown") return copied(driver.shown(path) ? "true" : "false");
+        if (kind == "reachable") return copied(thePage->reachable(path) ? "true" : "false");
+        if (kind == "label") return copied(driver.label(path));
+    } catch (const qa::DriverError& e) {
+        return copied(std::string("error: ") + e.what());
+    }
+    return copied("");
+}
 
 int main() {
     std::string server = taken(qa_page_query("server"));
@@ -94,7 +123,9 @@ int main() {
         return 1;
     }
     auto* page = new qa::frontend::PageWindow(*device);
-    auto* link = new JoinLink(*device, taken(qa_page_query("room")));
+    theDevice = device;
+    thePage = page;
+    auto* link = new JoinLink(*device, *page, taken(qa_page_query("room")));
     page->run([link] { link->afterFrame(); });
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "frontend/web/PageWindow.h"
 
+#include "frontend/model/HitTest.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
 
@@ -24,6 +25,13 @@ EM_JS(void, qa_page_show_input, (float x, float y, float w, float h, float fontP
 });
 EM_JS(void, qa_page_hide_input, (), { Module.qaPage.hideInput(); });
 EM_JS(void, qa_page_set_input, (const char* text), { Module.qaPage.setInput(UTF8ToString(text)); });
+
+// When the page first shows the game, for the page-load benchmark.
+EM_JS(void, qa_page_first_frame, (), {
+    Module.qaFirstFrame = performance.now();
+    const loading = document.getElementById("loading");
+    if (loading) loading.remove();
+});
 
 EM_BOOL animationFrame(double millis, void* page) { return static_cast<PageWindow*>(page)->step(millis) ? EM_TRUE : EM_FALSE; }
 
@@ -81,6 +89,8 @@ void PageWindow::draw(double millis) {
     pixelRatio_ = qa_page_fit_canvas();
     view_ = Letterbox::fit(static_cast<float>(qa_page_canvas_width()), static_cast<float>(qa_page_canvas_height()));
     drawing_.draw(ui_, view_, static_cast<std::uint32_t>(millis));
+    if (!drawn_) qa_page_first_frame();
+    drawn_ = true;
 }
 
 std::string PageWindow::boxOf(const std::string& path) {
@@ -90,6 +100,14 @@ std::string PageWindow::boxOf(const std::string& path) {
     auto b = view_.toOutput(placed->box);
     auto css = [&](float v) { return std::to_string(v / pixelRatio_); };
     return "{\"x\":" + css(b.x) + ",\"y\":" + css(b.y) + ",\"w\":" + css(b.w) + ",\"h\":" + css(b.h) + "}";
+}
+
+bool PageWindow::reachable(const std::string& path) {
+    auto* object = device_.scene().find(path);
+    auto* placed = object ? ui_.placement().find(object) : nullptr;
+    if (!placed) return false;
+    Point middle{placed->box.x + placed->box.w / 2, placed->box.y + placed->box.h / 2};
+    return tapTarget(ui_.placement(), middle) == object;
 }
 
 // The HTML input follows the focused field: shown over it while it has focus, in CSS pixels.

@@ -35,6 +35,8 @@ public:
     Interaction& interaction() { return ui_; }
     // Where a scene object is on the page, in CSS pixels; empty when it is not placed.
     std::string boxOf(const std::string& path);
+    // Whether a tap in the middle of the object would reach it now (nothing covers it).
+    bool reachable(const std::string& path);
 
     // The page's events, from its listeners: kind 0 down, 1 move, 2 up, 3 cancel at a place in
     // CSS pixels; 4 wheel notches (in `cssX`) at the last place.
@@ -58,6 +60,7 @@ private:
     Point lastPoint_;
     std::function<void()> afterFrame_;
     std::uint64_t framesSeen_ = 0;
+    bool drawn_ = false;
     const SceneObject* textInputFor_ = nullptr;
     Box textInputBox_;
 };

@@ -14,23 +14,32 @@ Module.preRun.push(() => {
       FS.mkdirTree(folder);
       FS.writeFile("/assets/" + file, bytes);
     }));
-    removeRunDependency("assets");
-  })().catch((e) => Module.qaPage.failed("the game's files cannot be loaded: " + e));
+  })().then(() => removeRunDependency("assets"),
+            (e) => Module.qaPage.failed("the game's files cannot be loaded: " + e));
 });
 
-// For the page's tests: where a scene object is drawn, in CSS pixels (JSON), or "".
-Module.qaTest = {
-  box(path) {
-    const size = lengthBytesUTF8(path) + 1;
-    const text = _malloc(size);
-    stringToUTF8(path, text, size);
-    const result = _qa_page_box(text);
-    _free(text);
-    const box = UTF8ToString(result);
+// For the page's tests: where a scene object is drawn (CSS pixels, JSON) and what the player sees of it.
+Module.qaTest = (() => {
+  const ask = (call, ...texts) => {
+    const pointers = texts.map((t) => {
+      const size = lengthBytesUTF8(t) + 1;
+      const p = _malloc(size);
+      stringToUTF8(t, p, size);
+      return p;
+    });
+    const result = call(...pointers);
+    pointers.forEach((p) => _free(p));
+    const text = UTF8ToString(result);
     _free(result);
-    return box;
-  },
-};
+    return text;
+  };
+  return {
+    box: (path) => ask(_qa_page_box, path),
+    shown: (path) => ask(_qa_page_probe, "shown", path) === "true",
+    reachable: (path) => ask(_qa_page_probe, "reachable", path) === "true",
+    label: (path) => ask(_qa_page_probe, "label", path),
+  };
+})();
 
 Module.qaPage = (() => {
   const canvas = () => document.getElementById("game");
@@ -102,8 +111,6 @@ Module.qaPage = (() => {
         if (e.target === input) return;
         if (e.key === "Escape" || e.key === "Enter") withText(e.key, (p) => _qa_page_key(p));
       });
-      const loading = document.getElementById("loading");
-      if (loading) loading.remove();
     },
     play(name) {
       if (!audio || !sounds.has(name)) return;

@@ -1,0 +1,295 @@
+#!/usr/bin/python3
+"""A whole round with two phones' browsers and a desktop device, in Debian's chromium.
+
+The desktop device (`qagame --headless --control stdio`) makes the room; two browser pages,
+each in a browser context of its own (two phones), open the join link, pass the consent gate,
+fill in their profiles through the HTML input (Chinese through an input method, an emoji),
+and join. One page answers the question; the other is closed mid-question and must show up to
+the others as an inactive player. After the reveal the first page taps the names, saves an
+answer, reads it in the saved list, reloads, and still has its profile and the saved answer.
+Screenshots of every browser screen are kept in the output folder.
+
+Usage: round_test.py --dist DIR --qagame PROGRAM --roomd PROGRAM --out DIR
+Prints "N passed, N failed" and exits non-zero on any failure."""
+
+import argparse
+import asyncio
+import functools
+import http.server
+import json
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import Browser  # noqa: E402
+
+ROOM = "周末派对"
+APP_KEY = "Qa7rT2mXc9LpW4nZ8bVy3KdH6sJf1GqE5uNw0RoA"
+CARD = "RoomCanvas/PeopleCard ({})"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = []
+
+    def check(self, ok, what):
+        if ok:
+            self.passed += 1
+        else:
+            self.failed.append(what)
+            print("FAILED:", what, flush=True)
+        return ok
+
+
+class Desktop:
+    """The desktop game on its automation channel (docs/automation.md)."""
+
+    def __init__(self, program, server, data):
+        self.process = subprocess.Popen(
+            [program, "--headless", "--control", "stdio", "--server", server, "--data-dir", data],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=open(os.path.join(data, "stderr.log"), "w"),
+            text=True, bufsize=1, env=dict(os.environ, QAGAME_APP_KEY=APP_KEY))
+
+    def ask(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().strip()
+
+    def act(self, *words):
+        return self.ask(" ".join(json.dumps(w) if not str(w).isdigit() else str(w) for w in words)) == "ok"
+
+    def label(self, path):
+        answer = self.ask("label " + json.dumps(path))
+        return json.loads(answer[3:]) if answer.startswith("ok ") else None
+
+    def shown(self, path):
+        return self.ask("shown " + json.dumps(path)) == "ok true"
+
+    def wait_shown(self, path, seconds=10):
+        return self.ask(f"wait-until-shown {json.dumps(path)} {seconds}") == "ok"
+
+    def open_once_connected(self, button, dialog):
+        for _ in range(50):
+            self.act("tap", button)
+            if self.shown(dialog):
+                return True
+            if self.shown("Notices/Warning"):
+                self.act("tap", "Notices/Warning/CloseButton")
+            time.sleep(0.1)
+        return False
+
+    def stop(self):
+        try:
+            self.ask("quit")
+            self.process.stdin.close()
+            self.process.wait(10)
+        except (BrokenPipeError, subprocess.TimeoutExpired, ValueError):
+            self.process.kill()
+            self.process.wait()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder, port):
+    """A plain static server of the page, on loopback, for as long as the test runs."""
+    handler = functools.partial(QuietHandler, directory=folder)
+    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    return httpd
+
+
+async def join_by_link(c, tab, name, out, typing, touch):
+    await tab.open(tab.link)
+    c.check(await tab.wait_shown("PrivateCanvas", 20), f"{name}: the consent gate is shown")
+    await tab.screenshot(f"{out}/{name}-1-consent.png")
+    await tab.tap("PrivateCanvas/OKButton", touch)
+    c.check(await tab.wait_shown("EnterRoomCanvas", 15), f"{name}: the link opens the join dialog once connected")
+    c.check(await tab.label("EnterRoomCanvas/RoomName") == ROOM, f"{name}: the link fills in the room's name")
+    await tab.screenshot(f"{out}/{name}-2-join-dialog.png")
+    await tab.tap("EnterRoomCanvas/CloseButton", touch)
+
+    profile = "ChangePersonalInformationCanvas/"
+    await tab.tap("StartCanvas/ProfileButton", touch)
+    await tab.tap(profile + "NameInputField", touch)
+    c.check(await tab.evaluate("document.activeElement && document.activeElement.id === 'field'"),
+            f"{name}: a real HTML input has the focus over the name field")
+    await typing(tab, name)
+    await tab.screenshot(f"{out}/{name}-3-typing-name.png")
+    await tab.tap(profile + "SignInputField", touch)
+    await tab.type("周末一起唱歌🎤")
+    c.check(await tab.label(profile + "NameInputField") == name, f"{name}: the name typed in the HTML input")
+    await tab.screenshot(f"{out}/{name}-4-profile.png")
+    await tab.tap(profile + "PostButton", touch)
+    c.check(await tab.label("StartCanvas/WelcomeText") == "欢迎！" + name, f"{name}: the profile is saved")
+
+    await tab.tap("StartCanvas/EnterRoomButton", touch)
+    if await tab.label("EnterRoomCanvas/RoomName") != ROOM:
+        await tab.tap("EnterRoomCanvas/RoomName", touch)
+        await tab.type(ROOM)
+    await tab.tap("EnterRoomCanvas/ConfirmButton", touch)
+    c.check(await tab.wait_shown("RoomCanvas", 10), f"{name}: joins the room")
+
+
+async def type_plain(tab, text):
+    await tab.type(text)
+
+
+async def type_by_input_method(tab, text):
+    await tab.compose("xiao", text)
+
+
+async def play(c, args, out):
+    roomd_port, http_port = free_port(), free_port()
+    server = f"ws://127.0.0.1:{roomd_port}"
+    work = tempfile.mkdtemp(prefix="qagame-web-round-")
+    roomd = subprocess.Popen([args.roomd, "--listen", f"127.0.0.1:{roomd_port}"],
+                             stdout=subprocess.DEVNULL, stderr=open(f"{work}/roomd.log", "w"),
+                             env=dict(os.environ, QAGAME_APP_KEY=APP_KEY, XDG_CONFIG_HOME=work))
+    httpd = serve(args.dist, http_port)
+    os.makedirs(f"{work}/desktop", exist_ok=True)
+    master = Desktop(args.qagame, server, f"{work}/desktop")
+    browser = Browser()
+    try:
+        c.check(master.wait_shown("PrivateCanvas") and master.act("tap", "PrivateCanvas/OKButton"), "desktop: consent")
+        c.check(master.open_once_connected("StartCanvas/CreateRoomButton", "CreatRoomCanvas"), "desktop: create dialog")
+        master.act("type", "CreatRoomCanvas/RoomNameInputfield", ROOM)
+        master.act("toggle", "CreatRoomCanvas/QuestionBankToggles/PartyBank", "on")
+        c.check(master.act("tap", "CreatRoomCanvas/ConfirmButton") and master.wait_shown("RoomCanvas"),
+                "desktop: the room is made")
+
+        link = f"http://127.0.0.1:{http_port}/?server={urllib.parse.quote(server)}&room={urllib.parse.quote(ROOM)}"
+        laptop, phone = await browser.tab(), await browser.tab()
+        laptop.link = phone.link = link
+        await laptop.size(1280, 720)
+        await phone.size(844, 390, mobile=True)
+        await join_by_link(c, laptop, "小红", out, type_plain, touch=False)
+        await join_by_link(c, phone, "小蓝", out, type_by_input_method, touch=True)
+        await laptop.screenshot(f"{out}/小红-5-room.png")
+        await phone.screenshot(f"{out}/小蓝-5-room.png")
+
+        # The master draws; the question reaches both pages.
+        time.sleep(1)
+        c.check(master.act("tap", "RoomCanvas/GetQuestionButton"), "desktop: draws a question")
+        question = master.label("RoomCanvas/GetQuestionCanvasShow/getQuestionConfirm")
+        c.check(master.act("tap", "RoomCanvas/GetQuestionCanvasShow/ConfirmButton"), "desktop: sends it")
+        for tab, name in ((laptop, "小红"), (phone, "小蓝")):
+            c.check(await tab.wait_shown("RoomCanvas/StartAnswerButton", 10), f"{name}: the question arrives")
+            c.check(await tab.label("RoomCanvas/Question") == master.label("RoomCanvas/Question"),
+                    f"{name}: the same question as the master's")
+        await phone.screenshot(f"{out}/小蓝-6-question.png")
+
+        # The phone's tab is closed mid-question: the others see an inactive player.
+        phone_card = None
+        for i in range(3):
+            if await laptop.label(CARD.format(i) + "/PeopleName") == "小蓝":
+                phone_card = CARD.format(i)
+        box = await laptop.box(phone_card + "/BackGround") if phone_card else None
+        before = await laptop.pixel(box["x"] + box["w"] / 2, box["y"] + 6) if box else None
+        await browser.close_tab(phone)
+        faded = False
+        for _ in range(100):
+            await asyncio.sleep(0.1)
+            now = await laptop.pixel(box["x"] + box["w"] / 2, box["y"] + 6) if box else None
+            if now and before and now != before:
+                faded = True
+                break
+        c.check(faded, "小红: the closed tab's player card turns inactive")
+        await laptop.screenshot(f"{out}/小红-7-inactive-player.png")
+
+        # The laptop answers through the HTML input; the master answers; the reveal follows.
+        await laptop.tap("RoomCanvas/StartAnswerButton")
+        await laptop.tap("RoomCanvas/AnswerNowCanvas/AnsweringInput")
+        await laptop.compose("kanhai", "想去看海")
+        await laptop.type("🌊")
+        await laptop.screenshot(f"{out}/小红-8-answering.png")
+        c.check(await laptop.label("RoomCanvas/AnswerNowCanvas/AnsweringInput") == "想去看海🌊",
+                "小红: the answer typed with an input method and an emoji")
+        await laptop.tap("RoomCanvas/AnswerNowCanvas/FinishButton")
+        master.act("tap", "RoomCanvas/StartAnswerButton")
+        master.act("type", "RoomCanvas/AnswerNowCanvas/AnsweringInput", "去山顶看日出")
+        c.check(master.act("tap", "RoomCanvas/AnswerNowCanvas/FinishButton"), "desktop: answers")
+        c.check(await laptop.wait_shown("RoomCanvas/ShowAnswerCanvas", 20), "小红: the reveal opens")
+        await laptop.screenshot(f"{out}/小红-9-reveal.png")
+        names = "RoomCanvas/ShowAnswerCanvas/Names/NameButton{}"
+        await laptop.tap(names.format(0))
+        c.check(await laptop.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer") == "未命名 : 去山顶看日出",
+                "小红: tapping the master's name shows his answer")
+        await laptop.tap("RoomCanvas/ShowAnswerCanvas/SaveButton")
+        await laptop.tap("RoomCanvas/isSaveOrNot/ConfirmButton")
+        c.check(await laptop.shown("RoomCanvas/SaveSuccess"), "小红: the answer is saved")
+        await laptop.screenshot(f"{out}/小红-10-saved.png")
+        await laptop.tap("RoomCanvas/SaveSuccess/CloseButton")
+        await laptop.tap("RoomCanvas/ShowAnswerCanvas/CloseButton")
+        await laptop.tap("RoomCanvas/Header/ExitButton")
+        await laptop.tap("RoomCanvas/ExitWarning/ConfirmButton")
+        c.check(await laptop.wait_shown("StartCanvas"), "小红: back on the start screen")
+
+        async def saved_list(stage):
+            await laptop.tap("StartCanvas/SavedAnswersButton")
+            row = await laptop.label("OtherAnswerCanvas/List/Row0/Answer")
+            c.check(row == "未命名 答 ： " + question, f"小红: the saved list shows the answer ({stage}): {row!r}")
+            await laptop.screenshot(f"{out}/小红-11-saved-list-{stage}.png")
+            await laptop.tap("OtherAnswerCanvas/CloseButton")
+
+        await saved_list("before-reload")
+        await laptop.reload()
+        c.check(await laptop.wait_shown("StartCanvas", 20), "小红: the page starts again")
+        c.check(await laptop.label("StartCanvas/WelcomeText") == "欢迎！小红", "小红: the profile survives a reload")
+        await saved_list("after-reload")
+        await laptop.size(390, 844, mobile=True)
+        await asyncio.sleep(0.3)
+        await laptop.screenshot(f"{out}/小红-12-phone-upright.png")
+        box = await laptop.box("StartCanvas/EnterRoomButton")
+        c.check(box and box["y"] > 0 and box["x"] >= 0 and box["x"] + box["w"] <= 390,
+                "小红: held upright, the landscape layout fits the width (letterboxed)")
+        hint = "getComputedStyle(document.getElementById('turn')).display"
+        c.check(await laptop.evaluate(hint) != "none", "小红: held upright, the page says to turn the phone")
+        await laptop.size(844, 390, mobile=True)
+        await asyncio.sleep(0.3)
+        c.check(await laptop.evaluate(hint) == "none", "小红: in landscape the hint is gone")
+        for line in laptop.console:
+            if "exception" in line:
+                c.check(False, "a page threw: " + line)
+    finally:
+        browser.close()
+        master.stop()
+        httpd.shutdown()
+        roomd.terminate()
+        roomd.wait(10)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("dist", "qagame", "roomd", "out"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    c = Checks()
+    try:
+        asyncio.run(asyncio.wait_for(play(c, args, args.out), 240))
+    except Exception as e:  # a step that could not run at all is a failure of its own
+        c.check(False, f"the round stopped: {type(e).__name__}: {e}")
+    print(f"{c.passed} passed, {len(c.failed)} failed", flush=True)
+    sys.exit(1 if c.failed else 0)
+
+
+if __name__ == "__main__":
+    main()
