@@ -53,28 +53,16 @@ def serve(folder):
     return httpd, port
 
 
-async def first_frame(url):
+async def page_value(url, value, seconds):
+    """`value` of the page at `url` in a fresh browser, once the page has set it."""
     browser = Browser()
     try:
         tab = await browser.tab()
         await tab.size(1280, 720)
         await tab.open(url)
-        if not await tab.wait_for("window.Module && Module.qaFirstFrame > 0", 20):
-            raise RuntimeError("no frame was drawn")
-        return await tab.evaluate("Module.qaFirstFrame")
-    finally:
-        browser.close()
-
-
-async def reveal_frames(url):
-    browser = Browser()
-    try:
-        tab = await browser.tab()
-        await tab.size(1280, 720)
-        await tab.open(url)
-        if not await tab.wait_for("window.Module && Module.qaBench", 60):
-            raise RuntimeError("the reveal benchmark did not finish: " + "; ".join(tab.console[-5:]))
-        return await tab.evaluate("Module.qaBench")
+        if not await tab.wait_for(f"window.Module && Module.{value}", seconds):
+            raise RuntimeError(f"the page never set {value}: " + "; ".join(tab.console[-5:]))
+        return await tab.evaluate(f"Module.{value}")
     finally:
         browser.close()
 
@@ -88,12 +76,12 @@ async def main():
     httpd, port = serve(dist)
     # A server that is not the page's room server: the game's connection fails at once, which
     # does not hold back the first frame.
-    times = [await first_frame(f"http://127.0.0.1:{port}/?server=ws://127.0.0.1:9") for _ in range(5)]
+    times = [await page_value(f"http://127.0.0.1:{port}/?server=ws://127.0.0.1:9", "qaFirstFrame", 20) for _ in range(5)]
     print(f"page load to first frame on loopback: median {statistics.median(times):.0f} ms, worst {max(times):.0f} ms"
           f" over {len(times)} fresh browsers (target under 1500 ms)")
     httpd.shutdown()
     httpd, port = serve(bench_page)
-    figures = await reveal_frames(f"http://127.0.0.1:{port}/")
+    figures = await page_value(f"http://127.0.0.1:{port}/", "qaBench", 60)
     print(f"reveal view frame (page step + finished drawing), headless chromium, 1280x720: "
           f"p50 {figures['p50']:.2f} ms, p99 {figures['p99']:.2f} ms, worst {figures['worst']:.2f} ms"
           f" over {figures['frames']} frames (target p99 under 8 ms)")

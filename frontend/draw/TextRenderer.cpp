@@ -46,11 +46,6 @@ SDL_Surface* renderRuns(const std::vector<FontRun>& runs, TTF_Font* primary) {
 
 }  // namespace
 
-std::size_t TextRenderer::KeyHash::operator()(const Key& k) const {
-    return std::hash<std::string>{}(k.text) ^ (std::hash<int>{}(k.pixels * 2 + (k.bold ? 1 : 0)) << 1) ^
-           (std::hash<int>{}(k.width) << 7);
-}
-
 TextRenderer::TextRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
 
 TextRenderer::~TextRenderer() {

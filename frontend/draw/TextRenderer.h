@@ -7,6 +7,7 @@
 // textures.
 
 #include "frontend/draw/FontSet.h"
+#include "frontend/model/TextKey.h"
 #include "frontend/model/TextWrap.h"
 
 #include <SDL.h>
@@ -44,22 +45,11 @@ public:
     void endFrame();
 
 private:
-    struct Key {
-        std::string text;
-        int pixels;
-        bool bold;
-        int width;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const;
-    };
+    using Key = TextKey;
+    using KeyHash = TextKeyHash;
+    using Wrapped = WrappedText;
     struct Texture {
         RenderedLine line;
-        std::uint64_t used;
-    };
-    struct Wrapped {
-        std::vector<std::string> lines;
         std::uint64_t used;
     };
 

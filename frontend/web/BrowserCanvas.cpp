@@ -50,11 +50,6 @@ EM_JS(void, qa_canvas_drop_image, (int handle), { Module.qaCanvas.dropImage(hand
 
 }  // namespace
 
-std::size_t BrowserCanvas::KeyHash::operator()(const Key& k) const {
-    return std::hash<std::string>{}(k.text) ^ (static_cast<std::size_t>(k.pixels) << 1) ^
-           (static_cast<std::size_t>(k.width) << 12) ^ static_cast<std::size_t>(k.bold);
-}
-
 BrowserCanvas::BrowserCanvas() = default;
 
 void BrowserCanvas::clear(Color color) { qa_canvas_clear(packed(color)); }

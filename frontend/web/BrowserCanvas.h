@@ -7,6 +7,7 @@
 // the cache lives in the page's `qaCanvas` object.
 
 #include "frontend/draw/Canvas.h"
+#include "frontend/model/TextKey.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -36,22 +37,11 @@ public:
     void endFrame() override;
 
 private:
-    struct Key {
-        std::string text;
-        int pixels;
-        bool bold;
-        int width;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const;
-    };
+    using Key = TextKey;
+    using KeyHash = TextKeyHash;
+    using Wrapped = WrappedText;
     struct Measured {
         float width;
-        std::uint64_t used;
-    };
-    struct Wrapped {
-        std::vector<std::string> lines;
         std::uint64_t used;
     };
     struct Image {

@@ -253,6 +253,9 @@ async def play(c, args, out):
         await laptop.reload()
         c.check(await laptop.wait_shown("StartCanvas", 20), "小红: the page starts again")
         c.check(await laptop.label("StartCanvas/WelcomeText") == "欢迎！小红", "小红: the profile survives a reload")
+        # The address still holds the link, so the join dialog opens again once connected.
+        c.check(await laptop.wait_shown("EnterRoomCanvas", 15), "小红: after the reload the link opens the dialog again")
+        await laptop.tap("EnterRoomCanvas/CloseButton")
         await saved_list("after-reload")
         await laptop.size(390, 844, mobile=True)
         await asyncio.sleep(0.3)
