@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """A whole round with two phones' browsers and a desktop device, in Debian's chromium.
 
-The desktop device (`qagame --headless --control stdio`) makes the room; two browser pages,
+The room server serves the page on its WebSocket port (`--web-root`), and the page plays on
+the server it came from. The desktop device (`qagame --headless --control stdio`) makes the
+room; two browser pages,
 each in a browser context of its own (two phones), open the join link, pass the consent gate,
 fill in their profiles through the HTML input (Chinese through an input method, an emoji),
 and join. One page answers the question; the other is closed mid-question and must show up to
@@ -14,15 +16,12 @@ Prints "N passed, N failed" and exits non-zero on any failure."""
 
 import argparse
 import asyncio
-import functools
-import http.server
 import json
 import os
 import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import urllib.parse
 
@@ -101,21 +100,6 @@ class Desktop:
             self.process.wait()
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
-
-    def log_message(self, *args):
-        pass
-
-
-def serve(folder, port):
-    """A plain static server of the page, on loopback, for as long as the test runs."""
-    handler = functools.partial(QuietHandler, directory=folder)
-    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    return httpd
-
-
 async def join_by_link(c, tab, name, out, typing, touch):
     await tab.open(tab.link)
     c.check(await tab.wait_shown("PrivateCanvas", 20), f"{name}: the consent gate is shown")
@@ -157,13 +141,13 @@ async def type_by_input_method(tab, text):
 
 
 async def play(c, args, out):
-    roomd_port, http_port = free_port(), free_port()
+    roomd_port = free_port()
     server = f"ws://127.0.0.1:{roomd_port}"
     work = tempfile.mkdtemp(prefix="qagame-web-round-")
-    roomd = subprocess.Popen([args.roomd, "--listen", f"127.0.0.1:{roomd_port}"],
+    # The room server serves the page on its own port; the page plays on the server it came from.
+    roomd = subprocess.Popen([args.roomd, "--listen", f"127.0.0.1:{roomd_port}", "--web-root", args.dist],
                              stdout=subprocess.DEVNULL, stderr=open(f"{work}/roomd.log", "w"),
                              env=dict(os.environ, QAGAME_APP_KEY=APP_KEY, XDG_CONFIG_HOME=work))
-    httpd = serve(args.dist, http_port)
     os.makedirs(f"{work}/desktop", exist_ok=True)
     master = Desktop(args.qagame, server, f"{work}/desktop")
     browser = Browser()
@@ -175,7 +159,7 @@ async def play(c, args, out):
         c.check(master.act("tap", "CreatRoomCanvas/ConfirmButton") and master.wait_shown("RoomCanvas"),
                 "desktop: the room is made")
 
-        link = f"http://127.0.0.1:{http_port}/?server={urllib.parse.quote(server)}&room={urllib.parse.quote(ROOM)}"
+        link = f"http://127.0.0.1:{roomd_port}/?room={urllib.parse.quote(ROOM)}"
         laptop, phone = await browser.tab(), await browser.tab()
         laptop.link = phone.link = link
         await laptop.size(1280, 720)
@@ -274,7 +258,6 @@ async def play(c, args, out):
     finally:
         browser.close()
         master.stop()
-        httpd.shutdown()
         roomd.terminate()
         roomd.wait(10)
 

@@ -7,6 +7,8 @@ Module.qaCanvas = (() => {
   const fonts = '"Noto Sans CJK SC", "Noto Sans SC", "Source Han Sans SC", "PingFang SC", "Microsoft YaHei", ' +
                 '"Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", sans-serif';
   const metrics = new Map();
+  const shadows = new Map();  // "w,h,r,soft,rgba" -> {picture, margin}
+  const lines = new Map();    // size, weight, colour and text -> {picture, pad}
 
   const css = (rgba) => `rgba(${rgba >>> 24},${(rgba >>> 16) & 255},${(rgba >>> 8) & 255},${(rgba & 255) / 255})`;
   const font = (pixels, bold) => `${bold ? "bold " : ""}${pixels}px ${fonts}`;
@@ -61,17 +63,29 @@ Module.qaCanvas = (() => {
       c.fill();
     },
     shadow(x, y, w, h, r, soft, rgba) {
-      // The shape itself is drawn far off the canvas; only its blurred shadow lands here.
-      const c = context();
-      const away = 100000;
-      c.save();
-      c.shadowColor = css(rgba);
-      c.shadowBlur = soft;
-      c.shadowOffsetX = away;
-      c.fillStyle = "#000";
-      roundedPath(c, x - away, y, w, h, r);
-      c.fill();
-      c.restore();
+      // A blur costs much more than copying a picture, and a screen's shadows stay the same
+      // from frame to frame: each is blurred once into a picture of its own and then copied.
+      const key = [Math.round(w), Math.round(h), Math.round(r), Math.round(soft), rgba].join(",");
+      let made = shadows.get(key);
+      if (!made) {
+        const margin = Math.ceil(soft * 2);
+        const picture = document.createElement("canvas");
+        picture.width = Math.round(w) + 2 * margin;
+        picture.height = Math.round(h) + 2 * margin;
+        const p = picture.getContext("2d");
+        // The shape itself is drawn off the picture; only its blurred shadow lands on it.
+        const away = picture.width + 10;
+        p.shadowColor = css(rgba);
+        p.shadowBlur = soft;
+        p.shadowOffsetX = away;
+        p.fillStyle = "#000";
+        roundedPath(p, margin - away, margin, Math.round(w), Math.round(h), r);
+        p.fill();
+        made = {picture, margin};
+        shadows.set(key, made);
+        if (shadows.size > 200) shadows.delete(shadows.keys().next().value);
+      }
+      context().drawImage(made.picture, Math.round(x) - made.margin, Math.round(y) - made.margin);
     },
     line(x1, y1, x2, y2, width, rgba) {
       const c = context();
@@ -99,11 +113,29 @@ Module.qaCanvas = (() => {
     },
     lineSkip(pixels, bold) { return fontMetrics(pixels, bold).height; },
     text(text, pixels, bold, x, y, rgba) {
-      const c = context();
-      c.font = font(pixels, bold);
-      c.fillStyle = css(rgba);
-      c.textBaseline = "alphabetic";
-      c.fillText(text, x, y + fontMetrics(pixels, bold).ascent);
+      // Like the desktop's line textures: a line is drawn once into a picture of its own and
+      // then copied, which is far cheaper than laying out its glyphs every frame.
+      const key = pixels + (bold ? "b" : "r") + rgba + "|" + text;
+      let line = lines.get(key);
+      if (line) {
+        lines.delete(key);  // kept in order of use: the oldest is dropped first
+      } else {
+        const m = fontMetrics(pixels, bold);
+        const pad = Math.ceil(pixels / 4);
+        const picture = document.createElement("canvas");
+        const p = picture.getContext("2d");
+        p.font = font(pixels, bold);
+        picture.width = Math.max(1, Math.ceil(p.measureText(text).width) + 2 * pad);
+        picture.height = m.height + 2 * pad;
+        p.font = font(pixels, bold);
+        p.fillStyle = css(rgba);
+        p.textBaseline = "alphabetic";
+        p.fillText(text, pad, pad + m.ascent);
+        line = {picture, pad};
+        if (lines.size >= 400) lines.delete(lines.keys().next().value);
+      }
+      lines.set(key, line);
+      context().drawImage(line.picture, Math.round(x) - line.pad, Math.round(y) - line.pad);
     },
     imageFile(handle, file) {
       const image = new Image();
