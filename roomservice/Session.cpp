@@ -77,7 +77,7 @@ void Session<Stream>::accepted(beast::error_code ec) {
 template <class Stream>
 template <class Work>
 void Session<Stream>::postToState(Work work) {
-    asio::post(lane_.state, [self = this->shared_from_this(), work = std::move(work)]() mutable {
+    lane_.inbox.add({[self = this->shared_from_this(), work = std::move(work)]() mutable {
         try {
             work();
         } catch (const std::exception& e) {
@@ -85,7 +85,7 @@ void Session<Stream>::postToState(Work work) {
             self->close(close_code::internal, "internal error");
         }
         self->lane_.outbox.resume(self);
-    });
+    }});
 }
 
 template <class Stream>
@@ -179,7 +179,7 @@ void Session<Stream>::readEnded(std::string why) {
     if (std::exchange(readEnded_, true)) {
         return;
     }
-    asio::post(lane_.state, [self = this->shared_from_this()] { self->lane_.service.closed(*self); });
+    lane_.inbox.add({[self = this->shared_from_this()] { self->lane_.service.closed(*self); }});
     log().info("connection closed {}: {}", peer_, why);
 }
 
