@@ -8,6 +8,7 @@
 
 #include "frontend/model/Placement.h"
 
+#include <initializer_list>
 #include <string_view>
 
 namespace qa::frontend {
@@ -22,12 +23,28 @@ bool acceptsTaps(const SceneObject& control);
 // refuse the tap (a disabled button, a group that forbids taps): the caller checks.
 SceneObject* tapTarget(const Placement& placement, Point p);
 
+// The object drawn above `control` that takes a tap aimed at the middle of the control's
+// visible part, or nullptr when such a tap reaches the control (or something inside it). A
+// control with nothing visible to aim at (no size, scrolled out of its list, not placed) is
+// covered by nothing: there is no tap to block.
+SceneObject* coveredBy(const Placement& placement, const SceneObject& control);
+
 // The innermost scrolling vertical layout under `p`, or nullptr.
 SceneObject* scrollTarget(const Placement& placement, Point p);
 
+// Whether the object is a dialog: named "...Canvas", "...Warning" or "...Panel".
+bool isDialog(const SceneObject& object);
+
+// A button of the topmost shown dialog that a tap could reach right now: the dialog's direct
+// child by the first of `names` it has with such a button. Dialogs whose buttons are covered
+// are passed over.
+SceneObject* dialogButton(const Placement& placement, std::initializer_list<std::string_view> names);
+
 // The button that Escape (or the phone's back key) taps: the close control of the topmost
-// shown dialog, i.e. an object named "...Canvas", "...Warning" or "...Panel" with a direct
-// child "CloseButton" (or else "BackButton") that has a button a tap could reach right now.
+// shown dialog, its "CloseButton" (or else "BackButton").
 SceneObject* escapeButton(const Placement& placement);
+
+// Whether a tap aimed at the middle of the control would reach it now.
+bool reachable(const Placement& placement, const SceneObject& control);
 
 }  // namespace qa::frontend

@@ -1,5 +1,6 @@
 #include "platform/device/Driver.h"
 
+#include "frontend/model/HitTest.h"
 #include "platform/device/Device.h"
 
 #include <chrono>
@@ -7,11 +8,21 @@
 
 namespace qa {
 
-SceneObject& Driver::reachable(std::string_view path) const {
+SceneObject& Driver::existing(std::string_view path) const {
     auto* object = device_.scene().find(path);
     if (!object) throw DriverError("no object \"" + std::string(path) + "\"");
-    if (!object->interactable()) throw DriverError("\"" + std::string(path) + "\" is not shown or not interactable");
     return *object;
+}
+
+SceneObject& Driver::reachable(std::string_view path) {
+    auto& object = existing(path);
+    if (!object.interactable()) throw DriverError("\"" + std::string(path) + "\" is not shown or not interactable");
+    if (!refuseCovered_) return object;
+    frontend::Placement placement;
+    placement.rebuild(device_.scene().root());
+    if (auto* cover = frontend::coveredBy(placement, object))
+        throw DriverError("\"" + std::string(path) + "\" is covered by \"" + cover->path() + "\"");
+    return object;
 }
 
 void Driver::tap(std::string_view path) {
@@ -47,8 +58,7 @@ void Driver::choose(std::string_view path, int option) {
 }
 
 std::string Driver::label(std::string_view path) const {
-    auto* object = device_.scene().find(path);
-    if (!object) throw DriverError("no object \"" + std::string(path) + "\"");
+    auto* object = &existing(path);
     if (object->label) return object->label->text;
     if (object->input) return object->input->text;
     throw DriverError("\"" + std::string(path) + "\" has no text");
@@ -69,6 +79,26 @@ bool Driver::toggleOn(std::string_view path) const {
     auto* object = device_.scene().find(path);
     if (!object || !object->toggle) throw DriverError("\"" + std::string(path) + "\" is not a toggle");
     return object->toggle->isOn();
+}
+
+Color Driver::colour(std::string_view path) const {
+    auto& object = existing(path);
+    if (!object.image) throw DriverError("\"" + std::string(path) + "\" is not an image");
+    return object.image->color;
+}
+
+float Driver::opacity(std::string_view path) const {
+    float alpha = 1;
+    for (auto* o = &existing(path); o; o = o->parent())
+        if (o->opacity) alpha *= o->opacity->alpha;
+    return alpha;
+}
+
+std::vector<std::string> Driver::shownChildren(std::string_view path) const {
+    std::vector<std::string> names;
+    for (auto& child : existing(path).children())
+        if (child->shownSelf() && !child->destroyed()) names.push_back(child->name());
+    return names;
 }
 
 void Driver::frames(int count) {

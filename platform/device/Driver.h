@@ -2,14 +2,20 @@
 // The headless driver: acts on a device the way a player does, through the same bindings a
 // tap in the window runs. Every action names an object by its scene path and fails with a
 // `DriverError` when the object is missing, hidden, or lacks the control it needs, so a test
-// never passes by poking at something the player could not reach. Main thread of the device.
+// never passes by poking at something the player could not reach. A driver made with
+// `refuseCovered` also refuses a control that a shown panel drawn above it covers, as the front
+// end's hit test judges it from the scene's layout: a real tap there lands on the panel. The
+// automation channel drives that way. Main thread of the device.
 
 #include "platform/core/Clock.h"
+
+#include "platform/core/Components.h"
 
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qa {
 
@@ -23,7 +29,7 @@ public:
 
 class Driver {
 public:
-    explicit Driver(Device& device) : device_(device) {}
+    explicit Driver(Device& device, bool refuseCovered = false) : device_(device), refuseCovered_(refuseCovered) {}
 
     void tap(std::string_view path);                    // a button, or a toggle (switches it on / flips it)
     void type(std::string_view path, std::string text);  // replaces the input field's text, within its limit
@@ -33,6 +39,11 @@ public:
     std::string picture(std::string_view path) const;   // the id of an image's picture, empty when none
     bool shown(std::string_view path) const;            // false also when the object does not exist
     bool toggleOn(std::string_view path) const;
+    Color colour(std::string_view path) const;          // an image's colour, opacity in `a`
+    // How opaque the object is drawn: its own opacity group's alpha times those above it.
+    float opacity(std::string_view path) const;
+    // The names of the children whose own flag is shown, in scene order.
+    std::vector<std::string> shownChildren(std::string_view path) const;
 
     void frames(int count);
     // Runs frames until `done` holds or `wallLimit` of real time has passed; true when it held.
@@ -41,8 +52,10 @@ public:
     void advance(Seconds by);
 
 private:
-    SceneObject& reachable(std::string_view path) const;
+    SceneObject& reachable(std::string_view path);
+    SceneObject& existing(std::string_view path) const;
     Device& device_;
+    bool refuseCovered_;
 };
 
 }  // namespace qa

@@ -5,7 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <istream>
+#include <limits>
 #include <ostream>
 
 namespace qa {
@@ -46,12 +49,39 @@ namespace {
 
 std::string quoted(const std::string& text) { return nlohmann::json(text).dump(); }
 
-std::optional<double> number(const std::string& word) {
-    double value = 0;
+// A whole count: decimal digits only, from 0 to `most` ("0.5", "-1" and "1e3" are refused).
+std::optional<long long> count(const std::string& word, long long most) {
+    long long value = 0;
     auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc{} || end != word.data() + word.size() || value < 0) return std::nullopt;
+    if (ec != std::errc{} || end != word.data() + word.size() || value < 0 || value > most) return std::nullopt;
     return value;
 }
+
+// A span of seconds: a finite decimal number from 0 to `most`. The clock counts nanoseconds
+// in 64 bits, so "inf", "nan" or "1e300" must never reach it.
+std::optional<double> seconds(const std::string& word, double most) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::fixed);
+    if (ec != std::errc{} || end != word.data() + word.size() || !std::isfinite(value) || value < 0 || value > most)
+        return std::nullopt;
+    return value;
+}
+
+std::string badNumber(const char* what, const std::string& word, const std::string& range) {
+    return std::string("error ") + what + " must be " + range + " (got " + quoted(word) + ")";
+}
+
+constexpr long long kMostFrames = 100000;
+constexpr long long kMostAdvance = 1000000;  // about eleven days of game time in one step
+constexpr long long kMostWait = 3600;
+
+std::string fraction(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+std::string jsonList(const std::vector<std::string>& names) { return nlohmann::json(names).dump(); }
 
 struct Usage {
     const char* name;
@@ -67,9 +97,14 @@ constexpr Usage usages[] = {
     {"label", 2, "label PATH"},
     {"picture", 2, "picture PATH"},
     {"shown", 2, "shown PATH"},
+    {"toggled", 2, "toggled PATH"},
+    {"colour", 2, "colour PATH"},
+    {"opacity", 2, "opacity PATH"},
+    {"children", 2, "children PATH"},
     {"advance", 2, "advance SECONDS"},
     {"frames", 2, "frames COUNT"},
     {"wait-until-shown", 3, "wait-until-shown PATH SECONDS"},
+    {"wait-until-label", 4, "wait-until-label PATH TEXT SECONDS"},
     {"screenshot", 2, "screenshot FILE"},
     {"quit", 1, "quit"},
 };
@@ -77,7 +112,7 @@ constexpr Usage usages[] = {
 }  // namespace
 
 StdioControl::StdioControl(Device& device, std::istream& in, std::ostream& out)
-    : device_(device), driver_(device), out_(out) {
+    : device_(device), driver_(device, true), out_(out) {
     reader_ = std::thread([this, &in] {
         std::string line;
         while (std::getline(in, line)) {
@@ -100,16 +135,24 @@ void StdioControl::reply(const std::string& answer) {
 }
 
 std::optional<std::string> StdioControl::pollWaiting() {
-    if (driver_.shown(waiting_->path)) {
+    if (waiting_->done()) {
         waiting_.reset();
         return "ok";
     }
     if (std::chrono::steady_clock::now() >= waiting_->until) {
-        auto path = waiting_->path;
+        auto answer = "error timeout waiting for " + waiting_->describe();
         waiting_.reset();
-        return "error timeout waiting for \"" + path + "\"";
+        return answer;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> StdioControl::wait(double limit, std::function<bool()> done,
+                                              std::function<std::string()> describe) {
+    waiting_ = Waiting{std::move(done), std::move(describe),
+                       std::chrono::steady_clock::now() +
+                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(Seconds(limit))};
+    return pollWaiting();
 }
 
 void StdioControl::pump() {
@@ -152,35 +195,66 @@ std::optional<std::string> StdioControl::execute(const std::string& line) {
             if (w[2] != "on" && w[2] != "off") return std::string("error usage: ") + usage->form;
             driver_.toggle(w[1], w[2] == "on");
         } else if (command == "choose") {
-            auto index = number(w[2]);
-            if (!index) return std::string("error usage: ") + usage->form;
+            auto index = count(w[2], std::numeric_limits<int>::max());
+            if (!index) return badNumber("INDEX", w[2], "a whole number from 0");
             driver_.choose(w[1], static_cast<int>(*index));
         } else if (command == "label") return "ok " + quoted(driver_.label(w[1]));
         else if (command == "picture") return "ok " + quoted(driver_.picture(w[1]));
         else if (command == "shown") return std::string("ok ") + (driver_.shown(w[1]) ? "true" : "false");
+        else if (command == "toggled") return std::string("ok ") + (driver_.toggleOn(w[1]) ? "true" : "false");
+        else if (command == "colour") {
+            auto c = driver_.colour(w[1]);
+            return "ok " + std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b) + " " +
+                   std::to_string(c.a);
+        } else if (command == "opacity") return "ok " + fraction(driver_.opacity(w[1]));
+        else if (command == "children") return "ok " + jsonList(driver_.shownChildren(w[1]));
         else if (command == "advance") {
-            auto seconds = number(w[1]);
-            if (!seconds) return std::string("error usage: ") + usage->form;
+            auto by = seconds(w[1], static_cast<double>(kMostAdvance));
+            if (!by) return badNumber("SECONDS", w[1], "a number from 0 to " + std::to_string(kMostAdvance));
             if (device_.clock().mode() != DeviceClock::Mode::Manual) return "error the clock is not manual (--clock manual)";
-            driver_.advance(Seconds(*seconds));
+            driver_.advance(Seconds(*by));
         } else if (command == "frames") {
-            auto count = number(w[1]);
-            if (!count || *count > 100000) return std::string("error usage: ") + usage->form;
-            driver_.frames(static_cast<int>(*count));
+            auto n = count(w[1], kMostFrames);
+            if (!n) return badNumber("COUNT", w[1], "a whole number from 0 to " + std::to_string(kMostFrames));
+            driver_.frames(static_cast<int>(*n));
         } else if (command == "wait-until-shown") {
-            auto seconds = number(w[2]);
-            if (!seconds || *seconds > 3600) return std::string("error usage: ") + usage->form;
-            waiting_ = Waiting{w[1], std::chrono::steady_clock::now() +
-                                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(Seconds(*seconds))};
-            return pollWaiting();
-        } else if (command == "screenshot") {
-            if (!screenshot_) return "error no window to take a screenshot of (not with --headless)";
+            auto limit = seconds(w[2], static_cast<double>(kMostWait));
+            if (!limit) return badNumber("SECONDS", w[2], "a number from 0 to " + std::to_string(kMostWait));
+            auto path = w[1];
+            return wait(*limit, [this, path] { return driver_.shown(path); }, [path] { return quoted(path); });
+        } else if (command == "wait-until-label") {
+            auto limit = seconds(w[3], static_cast<double>(kMostWait));
+            if (!limit) return badNumber("SECONDS", w[3], "a number from 0 to " + std::to_string(kMostWait));
+            driver_.label(w[1]);  // an object without a text is refused at once
+            auto path = w[1], text = w[2];
+            return wait(
+                *limit, [this, path, text] { return reads(path, text); },
+                [this, path, text] { return quoted(path) + " to read " + quoted(text) + " (it reads " + reading(path) + ")"; });
+        } else if (command == "screenshot") {            if (!screenshot_) return "error no window to take a screenshot of (not with --headless)";
             if (!screenshot_(w[1])) return "error the screenshot could not be saved";
         } else if (command == "quit") device_.requestQuit();
     } catch (const DriverError& e) {
         return std::string("error ") + e.what();
     }
     return "ok";
+}
+
+// The object may be destroyed and made anew while a wait runs (cards are refilled), so a
+// missing object counts as "not yet".
+bool StdioControl::reads(const std::string& path, const std::string& text) const {
+    try {
+        return driver_.label(path) == text;
+    } catch (const DriverError&) {
+        return false;
+    }
+}
+
+std::string StdioControl::reading(const std::string& path) const {
+    try {
+        return quoted(driver_.label(path));
+    } catch (const DriverError& e) {
+        return e.what();
+    }
 }
 
 }  // namespace qa

@@ -2,7 +2,7 @@
 // The driver reachable from outside the process: one command a line in, one answer a line
 // out (docs/automation.md). A reader thread only collects lines; commands run on the device's
 // main thread between frames, one at a time and in order, and a command that waits
-// (wait-until-shown) holds back the ones after it until it is answered. A malformed or
+// (wait-until-shown, wait-until-label) holds back the ones after it until it is answered. A malformed or
 // unknown command is answered with an error line and changes nothing.
 
 #include "platform/device/Driver.h"
@@ -41,10 +41,14 @@ public:
 
 private:
     struct Waiting {
-        std::string path;
+        std::function<bool()> done;
+        std::function<std::string()> describe;  // what is waited for, for the timeout's line
         std::chrono::steady_clock::time_point until;
     };
     std::optional<std::string> pollWaiting();
+    std::optional<std::string> wait(double limit, std::function<bool()> done, std::function<std::string()> describe);
+    bool reads(const std::string& path, const std::string& text) const;
+    std::string reading(const std::string& path) const;
     void reply(const std::string& answer);
 
     Device& device_;

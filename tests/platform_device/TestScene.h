@@ -1,6 +1,6 @@
 #pragma once
 // A tiny game for device tests: a counter behaviour with a thread-local instance, a button
-// bound to it, and a hidden panel.
+// bound to it, a hidden panel, and a hidden full-screen cover that blocks taps when shown.
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Registry.h"
@@ -39,9 +39,12 @@ inline void loadCounterScene(Device& device) {
     }();
     static PictureCatalog pictures;
     loadSceneText(device.scene(), "counter.json", R"({"name": "Game", "behaviours": ["Counter"], "children": [
-        {"name": "AddButton", "button": {"op": "Counter.Add"}},
-        {"name": "Name Field", "input": {"limit": 4}},
-        {"name": "Panel", "active": false, "children": [{"name": "Text", "label": {"text": ""}}]}
+        {"name": "AddButton", "rect": [10, 10, 200, 60], "button": {"op": "Counter.Add"}},
+        {"name": "Name Field", "rect": [10, 100, 200, 60], "input": {"limit": 4}},
+        {"name": "Switch", "rect": [10, 200, 60, 60], "image": {"color": "#FF000080"}, "toggle": {"on": true}},
+        {"name": "Panel", "active": false, "children": [{"name": "Text", "label": {"text": ""}}]},
+        {"name": "Cover", "active": false, "rect": [0, 0, 1280, 720], "group": {"alpha": 0.5},
+         "image": {"color": "#FFFFFF"}}
     ]})", registry, pictures);
     device.start();
 }
