@@ -45,7 +45,10 @@ void setupGameDevice(Device& device, const Settings& settings, const GameDeviceP
     device.provide<PictureDownloader>(std::make_shared<PictureDownloader>(device.io(), downloads));
     device.provide<RoomClientFactory>(std::make_shared<RoomClientFactory>(RoomClientFactory{
         [](boost::asio::io_context& io, RoomClientSettings s) { return std::make_shared<RoomClient>(io, std::move(s)); }}));
-    auto browser = parts.browser ? parts.browser : [](std::string_view address) { return openInBrowser(address); };
+    // No privacy address set: the note the game ships is opened from the assets folder.
+    auto browser = parts.browser ? parts.browser : [page = parts.assets / "privacy.html"](std::string_view address) {
+        return address.empty() ? openShippedPage(std::filesystem::absolute(page)) : openInBrowser(address);
+    };
     device.provide<WebBrowser>(std::make_shared<WebBrowser>(WebBrowser{std::move(browser)}));
     provideStandIns(device, settings);
     auto pictures = std::make_shared<PictureCatalog>(parts.assets / "pictures");

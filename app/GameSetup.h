@@ -18,8 +18,9 @@ class Device;
 struct Settings;
 
 struct GameDeviceParts {
-    std::filesystem::path assets;  // holds scenes/manifest.json and pictures/
-    // How the privacy note reaches the system browser; empty: openInBrowser.
+    std::filesystem::path assets;  // holds scenes/manifest.json, pictures/ and privacy.html
+    // How the privacy note reaches the system browser (an empty address means the shipped
+    // note); empty: openInBrowser, or openShippedPage for the shipped note.
     std::function<BrowserOpen(std::string_view address)> browser;
 };
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <string_view>
 #include <thread>
 
 namespace qa::frontend {
@@ -36,12 +37,27 @@ struct Window::Sdl {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw WindowError(std::string("the window cannot be opened: ") + SDL_GetError());
+        if (!onScreen()) {
+            SDL_Quit();
+            throw WindowError(
+                "there is no display to open the window on (DISPLAY and WAYLAND_DISPLAY reach no screen); "
+                "run with --headless to play without a window");
+        }
         if (TTF_Init() != 0) {
             SDL_Quit();
             throw WindowError(std::string("the font library cannot start: ") + TTF_GetError());
         }
         int formats = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
         if (!(formats & IMG_INIT_PNG)) log().error("PNG pictures cannot be decoded: {}", IMG_GetError());
+    }
+    // With no X11 or Wayland display SDL falls back to a driver that draws into memory, and
+    // the game would run on, showing nothing to anyone. Those drivers count only when they
+    // were asked for by name.
+    static bool onScreen() {
+        std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (driver != "offscreen" && driver != "dummy") return true;
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        return asked && driver == asked;
     }
     ~Sdl() {
         IMG_Quit();
@@ -256,6 +272,17 @@ void Window::key(const SDL_KeyboardEvent& k) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
         ui_.enter();
+        break;
+    case SDLK_TAB:
+        ui_.tab((k.keysym.mod & KMOD_SHIFT) != 0);
+        break;
+    case SDLK_LEFT:
+    case SDLK_PAGEUP:
+        if (!k.repeat) ui_.turnPage(false);
+        break;
+    case SDLK_RIGHT:
+    case SDLK_PAGEDOWN:
+        if (!k.repeat) ui_.turnPage(true);
         break;
     case SDLK_ESCAPE:
     case SDLK_AC_BACK:

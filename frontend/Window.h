@@ -8,7 +8,8 @@
 //
 // The window lives on the device's thread and expects a started device (scene loaded,
 // `Device::start` called); it never shuts the device down. SDL is process-wide: one Window at
-// a time. Without a display it cannot be made (WindowError); without audio it stays silent.
+// a time. Without a display it cannot be made (WindowError, also when SDL would fall back to
+// drawing into memory); without audio it stays silent.
 
 #include "frontend/SoundPlayer.h"
 #include "frontend/draw/SceneRenderer.h"

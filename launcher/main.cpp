@@ -91,7 +91,12 @@ int play(const qa::Settings& settings) {
             return !device.quitRequested();
         });
     else
-        code = runWindow(device, settings, assets, control.get());
+        try {
+            code = runWindow(device, settings, assets, control.get());
+        } catch (const qa::frontend::WindowError& e) {
+            std::cerr << "qagame: " << e.what() << '\n';
+            code = 1;
+        }
     device.shutdown();
     return code;
 }

@@ -35,13 +35,14 @@ inline constexpr std::string_view partySourceLine = "\n\n来自多人题库";
 std::string questionKey(std::string_view prefix, std::size_t position);
 
 struct QuestionList {
-    std::string_view bank;  // the name on the command line: personal, couple, group, marry
+    std::string_view bank;        // the name a player reads: personal, couple, marriage, party
+    std::string_view listName;    // the list's own name, also accepted: group, marry
     std::string_view keyPrefix;
     std::string_view sourceLine;
     std::span<const std::string_view> rows;
 };
 
-// nullptr for a name that is not one of the four banks.
+// By either of its names; nullptr for a name that is not one of the four banks.
 const QuestionList* findQuestionList(std::string_view bank);
 
 // `qagame --list-questions BANK`: every row of the bank as "KEY<tab>TEXT", one per line.

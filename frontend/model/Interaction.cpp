@@ -1,6 +1,7 @@
 #include "frontend/model/Interaction.h"
 
 #include "frontend/model/HitTest.h"
+#include "frontend/model/KeyTargets.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
@@ -202,10 +203,29 @@ void Interaction::replaceText(std::string_view text) {
 
 void Interaction::enter() {
     if (!focused_) return;
-    if (focused_->input->multiline)
+    if (focused_->input->multiline) {
         textInput("\n");
-    else
-        focus(nullptr);
+        return;
+    }
+    auto* confirm = confirmButton(placement(), *focused_);
+    focus(nullptr);
+    if (confirm) activate(*confirm);
+}
+
+bool Interaction::tab(bool backwards) {
+    if (dropdown_) return false;
+    auto* next = nextField(placement(), focused_, backwards);
+    if (!next) return false;
+    focus(next);
+    return true;
+}
+
+bool Interaction::turnPage(bool forward) {
+    if (dropdown_ || focused_) return false;
+    auto* button = pageButton(placement(), forward);
+    if (!button) return false;
+    activate(*button);
+    return true;
 }
 
 bool Interaction::escape() {

@@ -49,7 +49,14 @@ public:
     // The focused field's whole text as an editor outside the scene holds it (the page's HTML
     // input over the field): the same rules as typing, the field's character limit included.
     void replaceText(std::string_view text);
+    // A new line in a multi-line field; in a one-line field, a tap on its dialog's confirming
+    // button (or only the end of typing when it has none).
     void enter();
+    // Focus to the next (previous) field of the dialog in front; false when there is none.
+    bool tab(bool backwards);
+    // The arrow keys: a tap on the page button of the dialog in front, unless a field has
+    // the keyboard; false when nothing was turned.
+    bool turnPage(bool forward);
     // Closes the open drop-down list, or taps the top dialog's close control; false when
     // there was nothing to close.
     bool escape();

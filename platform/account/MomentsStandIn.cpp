@@ -11,6 +11,7 @@ constexpr Color cream{255, 246, 236, 255};
 constexpr Color coral{255, 122, 107, 255};
 constexpr Color deepText{58, 53, 80, 255};
 constexpr Color white{255, 255, 255, 255};
+constexpr Color faintText{138, 132, 153, 255};
 
 SceneObject& addLabel(Scene& scene, SceneObject& parent, const char* name, Rect rect, std::string text, float size,
                       Color color, bool bold) {
@@ -44,6 +45,8 @@ SceneObject& StandInMomentsPanel::build(PanelOrientation orientation) {
     float w = card.rect.w;
     addLabel(scene_, card, "Title", Rect{0, 30, w, 70}, "动态", 44, coral, true);
     addLabel(scene_, card, "Text", Rect{40, 140, w - 80, 200}, "好友的动态会显示在这里", 30, deepText, false);
+    // Said on the panel itself, so an empty page does not look like a fault.
+    addLabel(scene_, card, "StandInNote", Rect{40, 350, w - 80, 40}, "本机替身：未连接平台的动态服务", 24, faintText, false);
 
     auto& close = scene_.createChild(card, "CloseButton");
     close.rect = Rect{w / 2 - 110, card.rect.h - 110, 220, 72};

@@ -84,9 +84,10 @@ const Field table[] = {
          s.server = text(v);
          return std::nullopt;
      }},
-    {"privacy_url", "--privacy-url", Kind::text, "privacy note address (http:// or https://)",
+    {"privacy_url", "--privacy-url", Kind::text, "privacy note address (http:// or https://; default: the note shipped with the game)",
      [](Settings& s, const RawValue& v) -> Problem {
-         if (auto p = address(text(v), {"http", "https"})) return p;
+         if (!text(v).empty())
+             if (auto p = address(text(v), {"http", "https"})) return p;
          s.privacyUrl = text(v);
          return std::nullopt;
      }},
@@ -195,7 +196,7 @@ const Field table[] = {
          s.screenshot = text(v);
          return std::nullopt;
      }},
-    {nullptr, "--list-questions", Kind::text, "print the questions of a bank and quit",
+    {nullptr, "--list-questions", Kind::text, "print the questions of a bank and quit: personal, couple, marriage, party (or group, marry)",
      [](Settings& s, const RawValue& v) -> Problem {
          if (auto p = nonEmpty(text(v))) return p;
          s.listQuestions = text(v);

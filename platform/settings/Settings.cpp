@@ -47,7 +47,8 @@ public:
         for (const auto& field : settings::fields())
             if (field.flag) addFlag(field);
         option("--compliance-result")->excludes(option("--compliance-error"));
-        app_.footer(std::string("The application key comes from the settings file or the environment variable ") +
+        app_.footer(std::string("Settings file keys, each with its default: docs/qagame.toml (a commented sample).\n"
+                                "The application key comes from the settings file or the environment variable ") +
                     appKeyVariable + ", never from the command line.");
     }
 
@@ -177,7 +178,7 @@ std::variant<Settings, ExitRequest> loadSettings(int argc, const char* const* ar
 
 std::string Settings::describe() const {
     std::ostringstream out;
-    out << "app_id=" << appId << " app_key=(hidden) server=" << server << " privacy_url=" << privacyUrl
+    out << "app_id=" << appId << " app_key=(hidden) server=" << server << " privacy_url=" << (privacyUrl.empty() ? "(shipped note)" : privacyUrl)
         << " ca_file=" << (caFile ? caFile->string() : "(system)") << " data_dir=" << dataDir.string()
         << " config=" << (configFile ? configFile->string() : "(none)") << " headless=" << std::boolalpha
         << headless << " control=" << (control == ControlMode::stdio ? "stdio" : "none")

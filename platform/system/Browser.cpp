@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -41,6 +42,31 @@ std::optional<std::string> spawnDetached(const std::vector<std::string>& argv) {
 BrowserOpen openInBrowser(std::string_view address, const ProgramSpawner& spawn) {
     if (auto problem = webAddressProblem(address)) return {false, *problem};
     if (auto failure = spawn({"xdg-open", std::string(address)})) return {false, *failure};
+    return {true, {}};
+}
+
+std::string fileAddress(const std::filesystem::path& absolute) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string address = "file://";
+    for (char c : absolute.string()) {
+        auto byte = static_cast<unsigned char>(c);
+        bool plain = std::isalnum(byte) || std::strchr("-._~/", c);
+        if (plain && byte < 0x80) {
+            address += c;
+        } else {
+            address += '%';
+            address += hex[byte >> 4];
+            address += hex[byte & 0xF];
+        }
+    }
+    return address;
+}
+
+BrowserOpen openShippedPage(const std::filesystem::path& file, const ProgramSpawner& spawn) {
+    std::error_code ec;
+    if (!file.is_absolute() || !std::filesystem::is_regular_file(file, ec))
+        return {false, "the page " + file.string() + " is not a file"};
+    if (auto failure = spawn({"xdg-open", fileAddress(file)})) return {false, *failure};
     return {true, {}};
 }
 

@@ -4,6 +4,7 @@
 // process: no shell ever sees it, so no character in it can become a command. The spawn is
 // injectable so callers and tests can exercise the checks without starting a browser.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,5 +29,14 @@ struct BrowserOpen {
 };
 
 BrowserOpen openInBrowser(std::string_view address, const ProgramSpawner& spawn = spawnDetached);
+
+// Opens a page the game ships (an existing regular file, by absolute path) as a file://
+// address. Kept apart from openInBrowser, which never takes a local address: an address from
+// the settings must not be able to open an arbitrary file.
+BrowserOpen openShippedPage(const std::filesystem::path& file, const ProgramSpawner& spawn = spawnDetached);
+
+// The file:// address of an absolute path, every byte outside the unreserved set and "/"
+// percent-encoded (so blanks and Chinese folder names pass the printable-ASCII check).
+std::string fileAddress(const std::filesystem::path& absolute);
 
 }  // namespace qa

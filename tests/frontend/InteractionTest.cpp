@@ -227,5 +227,71 @@ TEST(Interaction, EscapeTapsTheCloseControlOfTheTopDialog) {
     }
 }
 
+const char* kProfileDialog = R"({"name": "Root", "rect": [0, 0, 1280, 720], "children": [
+    {"name": "Behind", "rect": [0, 650, 300, 50], "input": {}},
+    {"name": "ProfileCanvas", "rect": [0, 0, 1280, 640], "image": {}, "children": [
+        {"name": "First", "rect": [100, 100, 300, 50], "input": {"limit": 12}},
+        {"name": "Story", "rect": [100, 200, 300, 100], "input": {"multiline": true}},
+        {"name": "Locked", "rect": [500, 200, 300, 50], "group": {"interactable": false}, "input": {}},
+        {"name": "Second", "rect": [100, 400, 300, 50], "input": {}},
+        {"name": "PostButton", "rect": [100, 500, 200, 50], "button": {"op": "Test.Tap", "arg": 7}},
+        {"name": "BackButton", "rect": [500, 500, 100, 50], "button": {"op": "Test.Tap", "arg": 1}},
+        {"name": "ForwardButton", "rect": [700, 500, 100, 50], "button": {"op": "Test.Tap", "arg": 2}}]},
+    {"name": "TipCanvas", "active": false, "rect": [0, 0, 1280, 720], "image": {}}]})";
+
+TEST(Interaction, TabWalksTheFieldsOfTheDialogInFrontOnly) {
+    SceneFixture f(kProfileDialog);
+    Interaction ui(f.scene);
+    std::vector<std::string> walked;
+    for (bool backwards : {false, false, false, false, true, true}) {
+        ASSERT_TRUE(ui.tab(backwards));
+        walked.push_back(ui.focused()->name());
+    }
+    EXPECT_EQ(walked, (Calls{"First", "Story", "Second", "First", "Second", "Story"}))
+        << "the locked field and the one outside the dialog are skipped";
+
+    f.at("Root/TipCanvas").setShown(true);
+    ui.afterFrame();
+    EXPECT_FALSE(ui.tab(false)) << "a notice over the dialog takes the keyboard's reach away";
+}
+
+TEST(Interaction, EnterInAOneLineFieldConfirmsItsDialog) {
+    SceneFixture f(kProfileDialog);
+    Interaction ui(f.scene);
+    tap(ui, {200, 250});
+    ui.textInput("a");
+    ui.enter();
+    EXPECT_EQ(f.at("Root/ProfileCanvas/Story").input->text, "a\n");
+    EXPECT_TRUE(f.calls.empty()) << "a new line in a multi-line field confirms nothing";
+
+    tap(ui, {200, 425});
+    ui.enter();
+    EXPECT_EQ(f.calls, (Calls{"tap 7"}));
+    EXPECT_EQ(ui.focused(), nullptr);
+
+    tap(ui, {200, 125});
+    f.at("Root/TipCanvas").setShown(true);
+    ui.afterFrame();
+    ui.enter();
+    EXPECT_EQ(f.calls, (Calls{"tap 7"})) << "the confirming button under a notice is out of reach";
+}
+
+TEST(Interaction, ArrowKeysTapThePageButtonsUnlessAFieldHasTheKeyboard) {
+    SceneFixture f(kProfileDialog);
+    Interaction ui(f.scene);
+    EXPECT_TRUE(ui.turnPage(true));
+    EXPECT_TRUE(ui.turnPage(false));
+    EXPECT_EQ(f.calls, (Calls{"tap 2", "tap 1"}));
+
+    tap(ui, {200, 125});
+    EXPECT_FALSE(ui.turnPage(true));
+    ui.enter();  // confirms and leaves the field
+    f.calls.clear();
+    f.at("Root/ProfileCanvas/ForwardButton").setShown(false);
+    ui.afterFrame();
+    EXPECT_FALSE(ui.turnPage(true)) << "the last page hides its forward button";
+    EXPECT_TRUE(f.calls.empty());
+}
+
 }  // namespace
 }  // namespace qa::frontend::test

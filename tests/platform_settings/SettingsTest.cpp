@@ -1,3 +1,4 @@
+#include "platform/settings/Fields.h"
 #include "platform/settings/Settings.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace qa {
@@ -70,7 +72,7 @@ TEST_F(SettingsTest, WithoutFileOrFlagsEverythingHasItsDefault) {
     EXPECT_EQ(s.appId, "qagame2026party001");
     EXPECT_EQ(s.appKey, "Qa7rT2mXc9LpW4nZ8bVy3KdH6sJf1GqE5uNw0RoA");
     EXPECT_EQ(s.server, "ws://127.0.0.1:7350");
-    EXPECT_EQ(s.privacyUrl, "https://qagame.example.org/privacy");
+    EXPECT_EQ(s.privacyUrl, "") << "the note shipped with the game";
     EXPECT_EQ(s.dataDir, home_ / ".local/share/qagame");
     EXPECT_FALSE(s.configFile);
     EXPECT_FALSE(s.caFile);
@@ -266,9 +268,51 @@ TEST_F(SettingsTest, HelpListsTheFlagsAndEndsTheRunCleanly) {
     ExitRequest help = refused({"--help"});
     EXPECT_EQ(help.code, 0);
     for (const char* flag : {"--config", "--server", "--data-dir", "--headless", "--clock", "--seed",
-                             "--screenshot", "--list-questions", "--log-level", "--account-login", "QAGAME_APP_KEY"})
+                             "--screenshot", "--list-questions", "--log-level", "--account-login", "QAGAME_APP_KEY",
+                             "docs/qagame.toml", "personal, couple, marriage, party"})
         EXPECT_NE(help.message.find(flag), std::string::npos) << flag;
     EXPECT_EQ(help.message.find("Qa7rT2mX"), std::string::npos);
+}
+
+// The sample in docs/ is read the way a player would use it: every line "# key = value" taken
+// in. It must name every key of the file exactly once, and, uncommented, change nothing, so a
+// new key or a changed default cannot leave it stale. A few keys have no fixed default (a
+// path of this machine, the hidden key, an error that excludes the result code); the sample
+// shows an example for them, which is only checked to be there.
+TEST_F(SettingsTest, TheDocumentedSampleNamesEveryKeyWithItsDefault) {
+    std::ifstream sample(QA_DOCS_DIR "/qagame.toml");
+    ASSERT_TRUE(sample) << QA_DOCS_DIR "/qagame.toml";
+    const std::set<std::string> withoutFixedDefault{"app_key", "ca_file", "data_dir", "compliance.error"};
+    std::string section, uncommented, line;
+    std::multiset<std::string> documented;
+    while (std::getline(sample, line)) {
+        if (line.starts_with("# [") && line.ends_with("]")) {
+            section = line.substr(3, line.size() - 4);
+            uncommented += "[" + section + "]\n";
+            continue;
+        }
+        auto equals = line.find(" = ");
+        if (!line.starts_with("# ") || equals == std::string::npos || line.find(' ', 2) != equals) continue;
+        auto key = (section.empty() ? "" : section + ".") + line.substr(2, equals - 2);
+        documented.insert(key);
+        if (!withoutFixedDefault.count(key)) uncommented += line.substr(2) + "\n";
+    }
+    std::multiset<std::string> fileKeys;
+    for (const auto& field : settings::fields())
+        if (field.fileKey) fileKeys.insert(field.fileKey);
+    EXPECT_EQ(documented, fileKeys);
+
+    writeStandardFile(uncommented);
+    Settings fromSample = loaded(), defaults;
+    auto withoutConfig = [](const std::string& described) {
+        return described.substr(0, described.find(" config=")) + described.substr(described.find(" headless="));
+    };
+    EXPECT_EQ(withoutConfig(fromSample.describe()), withoutConfig(loaded({"--config", write("empty.toml", "").string()}).describe()));
+    EXPECT_EQ(fromSample.appKey, defaults.appKey);
+    EXPECT_EQ(fromSample.account.avatar, defaults.account.avatar);
+    EXPECT_EQ(fromSample.account.nickname, defaults.account.nickname);
+    EXPECT_EQ(fromSample.windowWidth, defaults.windowWidth);
+    EXPECT_EQ(fromSample.windowHeight, defaults.windowHeight);
 }
 
 TEST_F(SettingsTest, DescribeNamesTheValuesButNeverTheKey) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,30 @@ TEST(OpenInBrowser, ReportsASpawnFailure) {
     BrowserOpen result = openInBrowser("https://example.org/", failing);
     EXPECT_FALSE(result);
     EXPECT_EQ(result.reason, "cannot start xdg-open: No such file or directory");
+}
+
+TEST(OpenShippedPage, OpensAnExistingFileByItsEncodedAddressOnly) {
+    auto folder = std::filesystem::temp_directory_path() / ("qagame 隐私-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    auto page = folder / "privacy.html";
+    std::ofstream(page) << "<p>note</p>";
+    std::vector<std::vector<std::string>> spawned;
+    auto spawner = [&](const std::vector<std::string>& argv) -> std::optional<std::string> {
+        spawned.push_back(argv);
+        return std::nullopt;
+    };
+    EXPECT_TRUE(openShippedPage(page, spawner));
+    ASSERT_EQ(spawned.size(), 1u);
+    auto expected = "file://" + folder.parent_path().string() + "/qagame%20%E9%9A%90%E7%A7%81-" +
+                    std::to_string(::getpid()) + "/privacy.html";
+    EXPECT_EQ(spawned[0], (std::vector<std::string>{"xdg-open", expected}));
+
+    for (const auto& missing : {folder / "absent.html", folder, std::filesystem::path("privacy.html")}) {
+        SCOPED_TRACE(missing.string());
+        EXPECT_FALSE(openShippedPage(missing, spawner));
+    }
+    EXPECT_EQ(spawned.size(), 1u);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(SpawnDetached, StartsARealProgramAndNamesAMissingOne) {

@@ -27,7 +27,7 @@ struct Classified {
 };
 
 const QuestionList* bankOfSource(const std::string& text) {
-    for (auto name : {"personal", "couple", "marry", "group"}) {
+    for (auto name : {"personal", "couple", "marriage", "party"}) {
         auto* list = findQuestionList(name);
         if (text.ends_with(list->sourceLine)) return list;
     }
@@ -86,11 +86,11 @@ TEST_F(DrawTest, EachAllowedBankHasItsShare) {
     const Case cases[] = {
         {__LINE__, "personal only", false, {true, false, false, false}, {{"personal", 1.0}}},
         {__LINE__, "personal counts twice", false, {true, true, false, true},
-         {{"personal", 0.5}, {"couple", 0.25}, {"group", 0.25}}},
+         {{"personal", 0.5}, {"couple", 0.25}, {"party", 0.25}}},
         {__LINE__, "marriage in a couple room", true, {true, true, true, false},
-         {{"personal", 0.5}, {"couple", 0.25}, {"marry", 0.25}}},
+         {{"personal", 0.5}, {"couple", 0.25}, {"marriage", 0.25}}},
         {__LINE__, "two banks without the personal one", false, {false, true, false, true},
-         {{"couple", 0.5}, {"group", 0.5}}},
+         {{"couple", 0.5}, {"party", 0.5}}},
     };
     int room = 0;
     for (auto& c : cases) {

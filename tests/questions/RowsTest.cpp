@@ -236,7 +236,9 @@ TEST(QuestionLists, EachBankNamesItsRowsPrefixAndSourceLine) {
     };
     for (const auto& c : {Case{"personal", "PersonalQuestion", "\n\n来自个人题库", personalRows()},
                           Case{"couple", "CoupleQuestion", "\n\n来自双人题库", coupleRows()},
+                          Case{"party", "PartyQuestion", "\n\n来自多人题库", groupRows()},
                           Case{"group", "PartyQuestion", "\n\n来自多人题库", groupRows()},
+                          Case{"marriage", "MarryQuestion", "\n\n来自婚姻题库", marryRows()},
                           Case{"marry", "MarryQuestion", "\n\n来自婚姻题库", marryRows()}}) {
         const auto* list = findQuestionList(c.bank);
         ASSERT_NE(list, nullptr) << c.bank;
@@ -245,7 +247,8 @@ TEST(QuestionLists, EachBankNamesItsRowsPrefixAndSourceLine) {
         EXPECT_EQ(list->rows.data(), c.rows.data());
         EXPECT_EQ(list->rows.size(), c.rows.size());
     }
-    EXPECT_EQ(findQuestionList("party"), nullptr);
+    EXPECT_EQ(findQuestionList("Party"), nullptr);
+    EXPECT_EQ(findQuestionList("PartyQuestion"), nullptr);
 }
 
 TEST(ListQuestions, PrintsEveryRowWithItsKeyOnePerLine) {
@@ -266,7 +269,7 @@ TEST(ListQuestions, UnknownBankIsAnErrorThatNamesTheChoices) {
     std::ostringstream out, err;
     EXPECT_EQ(listQuestions("Personal", out, err), 2);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "unknown question bank \"Personal\": choose personal, couple, group or marry\n");
+    EXPECT_EQ(err.str(), "unknown question bank \"Personal\": choose personal, couple, marriage or party\n");
 }
 
 }  // namespace
