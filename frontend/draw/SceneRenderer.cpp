@@ -78,7 +78,8 @@ void SceneRenderer::drawObject(Interaction& ui, const Placed& placed) {
     } else if (o.toggle) {
         drawToggle(v);
     } else if (o.label) {
-        drawText(o.label->text, v.box, TextStyle{o.label->size, o.label->color, o.label->align, o.label->bold}, v.alpha);
+        auto& l = *o.label;
+        drawText(l.text, v.box, TextStyle{l.size, l.color, l.align, l.bold, true, l.maxLines}, v.alpha);
     }
 }
 
@@ -115,20 +116,44 @@ void SceneRenderer::drawImage(Interaction& ui, const Visit& v) {
 void SceneRenderer::drawText(const std::string& text, const Box& box, const TextStyle& style, float alpha) {
     if (text.empty() || !canvas_.hasFonts()) return;
     int size = pixels(style.size);
-    float width = box.w > 0 && style.wrap ? box.w : 1e9f;
-    auto& lines = canvas_.wrap(text, size, style.bold, width);
-    int skip = canvas_.lineSkip(size, style.bold);
-    float total = static_cast<float>((static_cast<int>(lines.size()) - 1) * skip + canvas_.height(size, style.bold));
-    float y = std::round(box.y + (box.h - total) / 2);
+    if (!style.wrap || box.w <= 0) {
+        FittedText one;
+        one.pixels = size;
+        one.lines = {text};
+        one.height = static_cast<float>(canvas_.height(size, style.bold));
+        drawLines(one, box, style, alpha);
+        return;
+    }
+    drawLines(fitted(text, size, style.bold, box, style.maxLines), box, style, alpha);
+}
+
+// Lines centred as a block on the box's middle, each aligned within its width.
+void SceneRenderer::drawLines(const FittedText& fit, const Box& box, const TextStyle& style, float alpha) {
+    int skip = canvas_.lineSkip(fit.pixels, style.bold);
+    float y = std::round(box.y + (box.h - fit.height) / 2);
     auto color = withAlpha(style.color, alpha);
-    for (auto& line : lines) {
+    for (auto& line : fit.lines) {
         if (!line.empty()) {
-            float w = canvas_.lineWidth(line, size, style.bold);
+            float w = canvas_.lineWidth(line, fit.pixels, style.bold);
             float x = style.align == Align::Left ? box.x : style.align == Align::Right ? box.right() - w : box.x + (box.w - w) / 2;
-            canvas_.text(line, size, style.bold, Point{std::round(x), y}, color);
+            canvas_.text(line, fit.pixels, style.bold, Point{std::round(x), y}, color);
         }
         y += static_cast<float>(skip);
     }
+}
+
+// Fitting a long text wraps it at several sizes; a screen shows the same texts frame after
+// frame, so the result is kept until the cache fills (a window being resized), then made anew.
+const FittedText& SceneRenderer::fitted(const std::string& text, int pixels, bool bold, const Box& box, int maxLines) {
+    constexpr std::size_t kMostFits = 1024;
+    FitKey key{text, pixels, bold, static_cast<int>(box.w), static_cast<int>(box.h), maxLines};
+    if (auto it = fits_.find(key); it != fits_.end()) return it->second;
+    if (fits_.size() >= kMostFits) fits_.clear();
+    TextMeasures measures{[this](std::string_view t, int p, bool b) { return canvas_.measure(t, p, b); },
+                          [this](int p, bool b) { return canvas_.lineSkip(p, b); },
+                          [this](int p, bool b) { return canvas_.height(p, b); }};
+    auto fit = fitText(text, std::floor(box.w), std::floor(box.h), pixels, bold, maxLines, measures);
+    return fits_.emplace(std::move(key), std::move(fit)).first->second;
 }
 
 }  // namespace qa::frontend

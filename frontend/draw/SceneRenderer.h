@@ -13,9 +13,13 @@
 #include "frontend/draw/Canvas.h"
 #include "frontend/model/Interaction.h"
 #include "frontend/model/Letterbox.h"
+#include "frontend/model/TextFit.h"
 #include "platform/core/Components.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
 
 namespace qa::frontend {
 
@@ -34,6 +38,7 @@ private:
         Align align;
         bool bold;
         bool wrap = true;
+        int maxLines = 0;  // of a label: see TextFit
     };
     struct Visit {
         const Placed& placed;
@@ -53,10 +58,14 @@ private:
         bool placeholder;
         bool focused;
     };
-    void drawInputLine(const FieldText& field, const Box& inner, const TextStyle& style, float alpha);
-    void drawInputLines(const FieldText& field, const Box& inner, const TextStyle& style, float alpha);
-    void drawComposition(const std::string& composing, float x, float y, const TextStyle& style, float alpha);
+    int fieldPixels(const FieldText& field, const Box& inner, const TextStyle& style, bool multiline);
+    void drawInputLine(const FieldText& field, const Box& inner, const TextStyle& style, int size, float alpha);
+    void drawInputLines(const FieldText& field, const Box& inner, const TextStyle& style, int size, float alpha);
+    void drawComposition(const std::string& composing, float x, float y, const TextStyle& style, int size, float alpha);
+    void drawLines(const FittedText& fitted, const Box& box, const TextStyle& style, float alpha);
+    void drawCounter(const SceneObject& field, const Box& box, float alpha);
     void drawCaret(float x, float y, int height);
+    const FittedText& fitted(const std::string& text, int pixels, bool bold, const Box& box, int maxLines);
     void drawToggle(const Visit& v);
     void drawDropdown(Interaction& ui, const Visit& v);
     void drawOpenList(Interaction& ui);
@@ -67,7 +76,19 @@ private:
     float px(float reference) const { return reference * view_.scale; }
     Box clipOf(const Placed& placed) const;
 
+    struct FitKey {
+        std::string text;
+        int pixels;
+        bool bold;
+        int width, height, maxLines;
+        bool operator<(const FitKey& o) const {
+            return std::tie(text, pixels, bold, width, height, maxLines) <
+                   std::tie(o.text, o.pixels, o.bold, o.width, o.height, o.maxLines);
+        }
+    };
+
     Canvas& canvas_;
+    std::map<FitKey, FittedText> fits_;
     Letterbox view_;
     std::uint32_t millis_ = 0;
     Box caret_;

@@ -3,6 +3,7 @@
 #include "frontend/draw/Palette.h"
 #include "frontend/draw/SceneRenderer.h"
 #include "frontend/model/HitTest.h"
+#include "frontend/model/TextFit.h"
 #include "platform/core/SceneObject.h"
 
 #include <cmath>
@@ -10,7 +11,6 @@
 namespace qa::frontend {
 namespace {
 
-constexpr float kFieldInset = 14;  // reference units between a field's edge and its text
 constexpr std::uint32_t kCaretBlinkMillis = 530;
 
 Color faded(Color c, float alpha) {
@@ -55,32 +55,50 @@ void SceneRenderer::drawInput(Interaction& ui, const Visit& v) {
     if (empty) style.color = palette::placeholder;
     FieldText shown{empty ? field.placeholder : field.text, composing, empty, focused};
 
-    Box inner{v.box.x + px(kFieldInset), v.box.y + px(6), v.box.w - 2 * px(kFieldInset), v.box.h - px(12)};
+    Box inner = textArea(o, v.box, view_.scale);
     canvas_.clip(clipOf(v.placed).intersect(Box{inner.x - px(3), v.box.y, inner.w + px(6), v.box.h}));
+    int size = fieldPixels(shown, inner, style, field.multiline);
     if (field.multiline)
-        drawInputLines(shown, inner, style, v.alpha);
+        drawInputLines(shown, inner, style, size, v.alpha);
     else
-        drawInputLine(shown, inner, style, v.alpha);
+        drawInputLine(shown, inner, style, size, v.alpha);
     canvas_.clip(clipOf(v.placed));
+    drawCounter(o, v.box, v.alpha);
 }
 
-void SceneRenderer::drawInputLine(const FieldText& f, const Box& inner, const TextStyle& style, float alpha) {
+// A field's text shrinks to fit like a label's; when even the smallest size is too big, a
+// one-line field keeps its end in view and a multi-line one its last lines.
+int SceneRenderer::fieldPixels(const FieldText& f, const Box& inner, const TextStyle& style, bool multiline) {
     int size = pixels(style.size);
+    auto whole = f.text + f.composing;
+    if (whole.empty()) return size;
+    auto& fit = fitted(whole, size, style.bold, inner, multiline ? 0 : 1);
+    return fit.cut ? smallestPixels(size) : fit.pixels;
+}
+
+// How many characters a multi-line field still takes, under its text.
+void SceneRenderer::drawCounter(const SceneObject& field, const Box& box, float alpha) {
+    auto text = remainingText(field);
+    if (text.empty()) return;
+    drawText(text, counterArea(field, box, view_.scale), TextStyle{kCounterSize, palette::placeholder, Align::Right, false},
+             alpha);
+}
+
+void SceneRenderer::drawInputLine(const FieldText& f, const Box& inner, const TextStyle& style, int size, float alpha) {
     int height = canvas_.height(size, style.bold);
     float y = std::round(inner.y + (inner.h - static_cast<float>(height)) / 2);
     float textWidth = canvas_.measure(f.text, size, style.bold);
     float total = textWidth + canvas_.measure(f.composing, size, style.bold);
     float x = std::round(startX(inner, total, style.align));
     if (!f.text.empty()) canvas_.text(f.text, size, style.bold, Point{x, y}, faded(style.color, alpha));
-    drawComposition(f.composing, x + textWidth, y, style, alpha);
+    drawComposition(f.composing, x + textWidth, y, style, size, alpha);
     float caretX = f.placeholder ? std::round(startX(inner, 0, style.align)) : x + total;
     if (f.focused) drawCaret(caretX, y, height);
 }
 
 // A multi-line field wraps its text from the top; when it grows past the box, the last lines
 // stay in view.
-void SceneRenderer::drawInputLines(const FieldText& f, const Box& inner, const TextStyle& style, float alpha) {
-    int size = pixels(style.size);
+void SceneRenderer::drawInputLines(const FieldText& f, const Box& inner, const TextStyle& style, int size, float alpha) {
     int skip = canvas_.lineSkip(size, style.bold);
     int height = canvas_.height(size, style.bold);
     auto lines = canvas_.wrap(f.text, size, style.bold, inner.w);
@@ -96,14 +114,14 @@ void SceneRenderer::drawInputLines(const FieldText& f, const Box& inner, const T
         lastY = y;
         y += static_cast<float>(skip);
     }
-    drawComposition(f.composing, lastX, lastY, style, alpha);
+    drawComposition(f.composing, lastX, lastY, style, size, alpha);
     float caretX = lastX + canvas_.measure(f.composing, size, style.bold);
     if (f.focused) drawCaret(caretX, lastY, height);
 }
 
-void SceneRenderer::drawComposition(const std::string& composing, float x, float y, const TextStyle& style, float alpha) {
+void SceneRenderer::drawComposition(const std::string& composing, float x, float y, const TextStyle& style, int size,
+                                    float alpha) {
     if (composing.empty()) return;
-    int size = pixels(style.size);
     auto tint = faded(palette::ink, alpha);
     float w = canvas_.lineWidth(composing, size, style.bold), h = static_cast<float>(canvas_.height(size, style.bold));
     canvas_.text(composing, size, style.bold, Point{x, y}, tint);
@@ -141,9 +159,8 @@ void SceneRenderer::drawToggle(const Visit& v) {
         canvas_.fillRounded(inset(mark, px(3)), s * 0.28f - px(3), faded(palette::white, alpha));
     }
     if (o.label) {
-        float left = mark.right() + px(10);
         auto& l = *o.label;
-        drawText(l.text, Box{left, v.box.y, v.box.right() - left, v.box.h}, TextStyle{l.size, l.color, l.align, l.bold},
+        drawText(l.text, textArea(o, v.box, view_.scale), TextStyle{l.size, l.color, l.align, l.bold, true, l.maxLines},
                  alpha);
     }
 }

@@ -45,6 +45,9 @@ struct Label {
     Color color{40, 40, 60, 255};
     Align align = Align::Center;
     bool bold = false;
+    // At most this many lines, the rest cut with "…" (a name on one line); 0: as many as the
+    // box holds. Either way a text too big for its box is first drawn smaller.
+    int maxLines = 0;
 };
 
 // A picture, or a plain rounded panel when no picture is set.

@@ -163,9 +163,11 @@ private:
         }
         if (auto it = node.find("label"); it != node.end()) {
             auto w = where + " label";
-            onlyKeys(*it, {"text", "size", "color", "align", "bold"}, w);
+            onlyKeys(*it, {"text", "size", "color", "align", "bold", "lines"}, w);
             o.label = Label{get<std::string>(*it, "text", w, ""), get<float>(*it, "size", w, 28),
-                            color(*it, "color", w, Label{}.color), align(*it, w), get<bool>(*it, "bold", w, false)};
+                            color(*it, "color", w, Label{}.color), align(*it, w), get<bool>(*it, "bold", w, false),
+                            get<int>(*it, "lines", w, 0)};
+            if (o.label->maxLines < 0) fail(w, "field \"lines\" must not be negative");
         }
         if (auto it = node.find("image"); it != node.end()) {
             auto w = where + " image";

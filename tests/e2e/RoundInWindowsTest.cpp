@@ -127,6 +127,26 @@ protected:
     std::uint16_t port_ = 0;
 };
 
+// The round is played with the longest texts the fields take (a name of 12 characters, a
+// signature of 30 with an emoji, a room name of 16, answers of 200), so the screenshots show
+// how the cards, the header and the reveal hold them.
+std::size_t characters(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string answerOf(std::string_view sentence) {
+    std::string text;
+    while (characters(text) + characters(sentence) <= 200) text += sentence;
+    while (characters(text) < 200) text += "。";
+    return text;
+}
+
+const std::string masterName = "周末爱爬山的旅行家阿明哥";
+const std::string signature = "周末爱爬山也爱火锅，最喜欢和朋友一起去海边看日落吹海风吧！🍲";
+const std::string roomName = "周末派对：一起来玩问答游戏吧朋友";
+const std::string masterAnswer = answerOf("去山顶看日出，然后在山脚的小店吃一碗热腾腾的面，");
+const std::string guestAnswer = answerOf("下雨天窝在窗边听一整天的歌，煮一壶热茶，");
+
 TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
     // The first game serves the room server; the second starts once it is up and finds it.
     Player master("p1", 11, port_);
@@ -149,20 +169,20 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
     EXPECT_TRUE(master.shown(profile + "TipCanvas")) << "an empty name is refused";
     master.shot("profile-tip");
     master.tap(profile + "TipCanvas/CloseButton");
-    master.type(profile + "NameInputField", "阿明");
-    master.type(profile + "SignInputField", "周末爱爬山，也爱火锅🍲");
+    master.type(profile + "NameInputField", masterName);
+    master.type(profile + "SignInputField", signature);
     master.tap(profile + "sexToggle/Male");
     master.tap(profile + "RightArrow");
     master.tap(profile + "RightArrow");
     master.shot("profile-edited");
     ASSERT_TRUE(master.tap(profile + "PostButton"));
     EXPECT_FALSE(master.shown("ChangePersonalInformationCanvas"));
-    EXPECT_EQ(master.label("StartCanvas/WelcomeText"), "欢迎！阿明");
+    EXPECT_EQ(master.label("StartCanvas/WelcomeText"), "欢迎！" + masterName);
     master.shot("start-with-profile");
 
     // The master makes the room; the guest joins it by name.
     ASSERT_TRUE(openOnceConnected(master, "StartCanvas/CreateRoomButton", "CreatRoomCanvas"));
-    master.type("CreatRoomCanvas/RoomNameInputfield", "周末派对");
+    master.type("CreatRoomCanvas/RoomNameInputfield", roomName);
     master.act("choose CreatRoomCanvas/PartyNumber 3");
     master.toggle("CreatRoomCanvas/QuestionBankToggles/PersonalBank", true);
     master.toggle("CreatRoomCanvas/QuestionBankToggles/PartyBank", true);
@@ -174,7 +194,7 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
 
     ASSERT_TRUE(openOnceConnected(guest, "StartCanvas/EnterRoomButton", "EnterRoomCanvas"));
     guest.tap("EnterRoomCanvas/SearchEnter");
-    guest.type("EnterRoomCanvas/RoomName", "周末派对");
+    guest.type("EnterRoomCanvas/RoomName", roomName);
     guest.shot("enter-by-name");
     guest.tap("EnterRoomCanvas/MatchEnter");
     guest.shot("enter-by-match");
@@ -189,7 +209,7 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
     }
     guest.shot("room-two-players");
     master.shot("room-two-players");
-    EXPECT_EQ(master.label(card(0) + "/PeopleName"), "阿明");
+    EXPECT_EQ(master.label(card(0) + "/PeopleName"), masterName);
     EXPECT_EQ(master.label(card(1) + "/PeopleName"), "未命名");
     EXPECT_EQ(master.label(card(0) + "/Sex"), "男");
     EXPECT_EQ(master.label(card(1) + "/Sex"), "女") << "a profile never saved is female";
@@ -198,8 +218,8 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
     EXPECT_FALSE(master.shown(card(2) + "/PeopleName"));
 
     ASSERT_TRUE(guest.tap(card(0)));
-    EXPECT_EQ(guest.label("RoomCanvas/BigCard/PeopleName"), "阿明");
-    EXPECT_EQ(guest.label("RoomCanvas/BigCard/Signature"), "周末爱爬山，也爱火锅🍲");
+    EXPECT_EQ(guest.label("RoomCanvas/BigCard/PeopleName"), masterName);
+    EXPECT_EQ(guest.label("RoomCanvas/BigCard/Signature"), signature);
     guest.shot("big-card");
     guest.tap("RoomCanvas/BigCard/CloseButton");
     master.tap(card(1));
@@ -217,12 +237,12 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
     guest.shot("question-sent");
 
     ASSERT_TRUE(guest.tap("RoomCanvas/StartAnswerButton"));
-    guest.type("RoomCanvas/AnswerNowCanvas/AnsweringInput", "想在雨天听一整天的歌");
+    guest.type("RoomCanvas/AnswerNowCanvas/AnsweringInput", guestAnswer);
     guest.shot("answering");
     ASSERT_TRUE(guest.tap("RoomCanvas/AnswerNowCanvas/FinishButton"));
     guest.shot("answered-waiting");
     ASSERT_TRUE(master.tap("RoomCanvas/StartAnswerButton"));
-    master.type("RoomCanvas/AnswerNowCanvas/AnsweringInput", "去山顶看日出");
+    master.type("RoomCanvas/AnswerNowCanvas/AnsweringInput", masterAnswer);
     ASSERT_TRUE(master.tap("RoomCanvas/AnswerNowCanvas/FinishButton"));
     ASSERT_TRUE(master.waitShown("RoomCanvas/EdittorAnswerButton"));
     master.shot("both-answered");
@@ -242,9 +262,9 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
         ASSERT_TRUE(p->waitShown("RoomCanvas/ShowAnswerCanvas"));
     }
     guest.shot("reveal");
-    EXPECT_EQ(master.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "阿明 : 去山顶看日出");
+    EXPECT_EQ(master.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), masterName + " : " + masterAnswer);
     ASSERT_TRUE(master.tap("RoomCanvas/ShowAnswerCanvas/Names/NameButton1"));
-    EXPECT_EQ(master.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "未命名 : 想在雨天听一整天的歌");
+    EXPECT_EQ(master.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "未命名 : " + guestAnswer);
     master.shot("reveal-other-answer");
 
     // Saving the guest's answer, then once more for the warning.
@@ -260,7 +280,9 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
     master.tap("RoomCanvas/ShowAnswerCanvas/CloseButton");
     master.shot("room-after-reveal");
 
-    // The guest leaves; the master closes the room.
+    // The guest leaves (his reveal view closed first: it covers the header); the master closes
+    // the room.
+    guest.tap("RoomCanvas/ShowAnswerCanvas/CloseButton");
     guest.tap("RoomCanvas/Header/ExitButton");
     guest.shot("leave-confirm");
     guest.tap("RoomCanvas/ExitWarning/ConfirmButton");
@@ -276,12 +298,12 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
 
     // The saved answer on the saved-answers screen, with its detail.
     ASSERT_TRUE(master.tap("StartCanvas/SavedAnswersButton"));
-    EXPECT_EQ(master.label("OtherAnswerCanvas/List/Row0/RoomName"), "房名：周末派对");
+    EXPECT_EQ(master.label("OtherAnswerCanvas/List/Row0/RoomName"), "房名：" + roomName);
     EXPECT_EQ(master.label("OtherAnswerCanvas/List/Row0/Answer"), "未命名 答 ： " + drawn);
     master.shot("saved-answers");
     master.tap("OtherAnswerCanvas/List/Row0");
     EXPECT_EQ(master.label("OtherAnswerCanvas/Detail/Question"), drawn);
-    EXPECT_NE(master.label("OtherAnswerCanvas/Detail/Answer").find("未命名 : 想在雨天听一整天的歌"), std::string::npos);
+    EXPECT_NE(master.label("OtherAnswerCanvas/Detail/Answer").find("未命名 : " + guestAnswer), std::string::npos);
     master.shot("saved-answer-detail");
     master.tap("OtherAnswerCanvas/List/Row0/DeleteButton");
     master.shot("saved-answer-delete-confirm");
