@@ -27,6 +27,11 @@ function rssMb(pid) {
   } catch { return NaN; }
 }
 
+// The machine's load: the latency of a minute means little when the cores were shared out.
+function loadAverage() {
+  try { return fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0]; } catch { return 'nan'; }
+}
+
 const COUNTS = ['sent', 'delivered', 'lost', 'late', 'duplicated', 'reordered', 'unexpected', 'refused', 'disconnects',
   'openErrors', 'roomsOpened', 'roomsClosed', 'joins', 'leaves'];
 
@@ -59,7 +64,7 @@ function line(label, m, rss) {
   return `${label} sent=${s.sent} deliveries=${s.delivered} lost=${s.lost} duplicated=${s.duplicated} `
     + `reordered=${s.reordered} p50=${f(m.hist.percentile(50) / 1000)}ms p99=${f(m.hist.percentile(99) / 1000)}ms `
     + `max=${f(m.hist.max / 1000)}ms rss=${f(rss, 1)}MB rooms=${m.rooms} opened=${s.roomsOpened} closed=${s.roomsClosed} `
-    + `joins=${s.joins} leaves=${s.leaves} errors=${s.refused + s.disconnects + s.openErrors}`
+    + `joins=${s.joins} leaves=${s.leaves} errors=${s.refused + s.disconnects + s.openErrors} load=${loadAverage()}`
     + `${s.late ? ` late=${s.late}` : ''}${s.unexpected ? ` edge_deliveries=${s.unexpected}` : ''}`;
 }
 
