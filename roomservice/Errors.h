@@ -32,6 +32,7 @@ enum class ErrorCode : int {
     NameTaken = 4311,
     TooManyRooms = 4313,
     RoomClosed = 4314,
+    RoomTooBig = 4315,
     // The room or the user lives on another node of the cluster: the reply's "move" says where.
     Moved = 4320,
     // The cluster's directory cannot be reached: what needs it fails at once, rooms go on.

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "roomservice/Connection.h"
 #include "roomservice/Errors.h"
 #include "roomservice/Registry.h"
 
@@ -38,6 +39,9 @@ Json Operations::run(Connection& connection, const Envelope& request) {
     };
     for (const auto& [name, handler] : table) {
         if (name == request.op) {
+            if (connection.identity == nullptr && name != "connect") {
+                throw RequestError(ErrorCode::NotConnected, "send 'connect' first");
+            }
             Fields fields(request.body, settings_.limits, request.op);
             fields.accept("id");
             fields.accept("op");

@@ -49,6 +49,32 @@ void appendValue(std::string& out, const Value& value) {
     }
 }
 
+// The length appendQuoted() gives `text`.
+std::size_t quotedBytes(std::string_view text) {
+    std::size_t bytes = 2;
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        bool shortEscape = c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t';
+        bytes += c >= 0x20 && !shortEscape ? 1 : shortEscape ? 2 : 6;
+    }
+    return bytes;
+}
+
+std::size_t valueBytes(const Value& value) {
+    if (const bool* b = std::get_if<bool>(&value)) {
+        return *b ? 4 : 5;
+    }
+    if (const std::int32_t* i = std::get_if<std::int32_t>(&value)) {
+        char digits[12];
+        return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, *i).ptr - digits);
+    }
+    return quotedBytes(std::get<std::string>(value));
+}
+
+std::size_t entryBytes(const std::string& key, const Value& value) {
+    return quotedBytes(key) + 1 + valueBytes(value);
+}
+
 }  // namespace
 
 const Value* PropertyMap::find(const std::string& key) const {
@@ -58,9 +84,11 @@ const Value* PropertyMap::find(const std::string& key) const {
 
 void PropertyMap::set(const std::string& key, Value value) {
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == key; });
+    entryBytes_ += entryBytes(key, value);
     if (it == entries_.end()) {
         entries_.emplace_back(key, std::move(value));
     } else {
+        entryBytes_ -= entryBytes(key, it->second);
         it->second = std::move(value);
     }
 }
@@ -79,6 +107,20 @@ std::size_t PropertyMap::sizeAfterMerge(const PropertyMap& changes) const {
         }
     }
     return entries_.size() + added;
+}
+
+std::size_t PropertyMap::jsonBytesAfterMerge(const PropertyMap& changes) const {
+    std::size_t bytes = entryBytes_;
+    std::size_t count = entries_.size();
+    for (const auto& [key, value] : changes) {
+        bytes += entryBytes(key, value);
+        if (const Value* old = find(key)) {
+            bytes -= entryBytes(key, *old);
+        } else {
+            ++count;
+        }
+    }
+    return 2 + bytes + (count == 0 ? 0 : count - 1);
 }
 
 void PropertyMap::appendJson(std::string& out) const {

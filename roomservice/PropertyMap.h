@@ -25,6 +25,10 @@ public:
     void merge(const PropertyMap& changes);
     // How many keys the map would hold after merging `changes`.
     std::size_t sizeAfterMerge(const PropertyMap& changes) const;
+    // The length of the map's JSON text, {"key":value,...}: what it adds to every snapshot
+    // of its room. Kept up to date as keys are set.
+    std::size_t jsonBytes() const { return 2 + entryBytes_ + (entries_.empty() ? 0 : entries_.size() - 1); }
+    std::size_t jsonBytesAfterMerge(const PropertyMap& changes) const;
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -38,6 +42,7 @@ public:
 
 private:
     std::vector<Entry> entries_;
+    std::size_t entryBytes_ = 0;  // the entries' "key":value texts, without the commas
 };
 
 }  // namespace qa::roomd

@@ -178,6 +178,10 @@ Json Registry::create(Connection& connection, const std::string& name, RoomOptio
     if (rooms_.size() >= settings_.limits.maxRooms) {
         throw RequestError(ErrorCode::TooManyRooms, "the server holds its maximum number of rooms");
     }
+    if (options.props.jsonBytes() > settings_.limits.maxRoomBytes) {
+        throw RequestError(ErrorCode::RoomTooBig,
+                           fmt::format("the room's properties would pass {} bytes", settings_.limits.maxRoomBytes));
+    }
     auto room = std::make_unique<Room>(name, std::move(options), roomsCreated_ + 1);
     directory_.claimRoom(*room);
     ++roomsCreated_;
@@ -293,10 +297,19 @@ void Registry::checkKeyCount(const PropertyMap& stored, const PropertyMap& chang
     }
 }
 
+void Registry::checkRoomBytes(const Room& room, const PropertyMap& stored, const PropertyMap& changes) const {
+    std::size_t after = room.propertyBytes() - stored.jsonBytes() + stored.jsonBytesAfterMerge(changes);
+    if (after > settings_.limits.maxRoomBytes) {
+        throw RequestError(ErrorCode::RoomTooBig, fmt::format("the room's properties would pass {} bytes",
+                                                              settings_.limits.maxRoomBytes));
+    }
+}
+
 void Registry::setRoomProps(Connection& connection, const PropertyMap& changes) {
     auto [room, player] = activePlace(connection);
     requireMasterRights(*room, *player);
     checkKeyCount(room->props(), changes);
+    checkRoomBytes(*room, room->props(), changes);
     room->mergeProps(changes);
     directory_.roomChanged(*room);
 }
@@ -304,6 +317,7 @@ void Registry::setRoomProps(Connection& connection, const PropertyMap& changes) 
 void Registry::setPlayerProps(Connection& connection, const PropertyMap& changes) {
     auto [room, player] = activePlace(connection);
     checkKeyCount(player->props, changes);
+    checkRoomBytes(*room, player->props, changes);
     room->mergePlayerProps(*player, changes);
 }
 

@@ -75,6 +75,9 @@ private:
     void eraseRoom(const std::string& name);
     void releaseIfUnused(Identity& identity);
     void checkKeyCount(const PropertyMap& stored, const PropertyMap& changes) const;
+    // Refuses a write that would take the room's properties past max_room_bytes: a bigger
+    // room's snapshot could not be sent to a player who joins it.
+    void checkRoomBytes(const Room& room, const PropertyMap& stored, const PropertyMap& changes) const;
 
     const Settings& settings_;
     const Clock& clock_;

@@ -177,6 +177,14 @@ void Room::deliver(const Player& sender, const EventRequest& event) {
     }
 }
 
+std::size_t Room::propertyBytes() const {
+    std::size_t bytes = props().jsonBytes();
+    for (const Player& p : players_) {
+        bytes += p.props.jsonBytes();
+    }
+    return bytes;
+}
+
 Json Room::snapshot(const Player& you) const {
     Json players = Json::array();
     for (const Player& p : players_) {

@@ -83,6 +83,8 @@ public:
     void deliver(const Player& sender, const EventRequest& event);
 
     Json snapshot(const Player& you) const;
+    // The JSON text of the room's properties and of every player's, held to max_room_bytes.
+    std::size_t propertyBytes() const;
 
     // When the room, empty, disappears (set by the registry when the last player goes).
     Clock::time_point emptyExpires{};

@@ -94,6 +94,7 @@ const std::vector<Key>& keys() {
         {"limits", "max_queued_bytes", limit(&Limits::maxQueuedBytes, 1024, 1LL << 30)},
         {"limits", "max_http_header_bytes", limit(&Limits::maxHttpHeaderBytes, 1024, 1 << 20)},
         {"limits", "max_http_headers", limit(&Limits::maxHttpHeaders, 8, 1000)},
+        {"limits", "max_room_bytes", limit(&Limits::maxRoomBytes, 1024, 1LL << 30)},
         {"timeouts", "handshake_ms", milliseconds(&Timeouts::handshake)},
         {"timeouts", "idle_ms", milliseconds(&Timeouts::idle)},
         {"cluster", "address", clusterText(&ClusterSettings::address)},
@@ -177,6 +178,15 @@ void applyEnvironment(Settings& settings) {
     }
 }
 
+std::size_t snapshotOverheadBytes(const Limits& limits) {
+    constexpr std::size_t kFixed = 2048;        // the reply's envelope, name and flags
+    constexpr std::size_t kEscaped = 6;         // a control character written as \u00XX
+    constexpr std::size_t kPlayerFields = 128;  // actor, active, the keys and braces
+    constexpr std::size_t kUserIdBytes = 64;
+    return kFixed + limits.maxKeys * (kEscaped * limits.maxKeyBytes + 3) +
+           static_cast<std::size_t>(limits.maxPlayers) * (kEscaped * kUserIdBytes + kPlayerFields);
+}
+
 void checkSettings(const Settings& settings) {
     if (settings.appId.empty()) {
         throw SettingsError("app_id must not be empty");
@@ -199,6 +209,18 @@ void checkSettings(const Settings& settings) {
     }
     if (settings.limits.maxTextBytes > settings.limits.maxFrameBytes) {
         throw SettingsError("max_text_bytes must not exceed max_frame_bytes");
+    }
+    const Limits& limits = settings.limits;
+    constexpr std::size_t kPushBytes = 1024;  // what an event push adds to the frame it came in
+    if (limits.maxFrameBytes + kPushBytes > limits.maxQueuedBytes) {
+        throw SettingsError(fmt::format("max_frame_bytes ({}) and {} bytes more must fit max_queued_bytes ({}): "
+                                        "every push must fit a send queue",
+                                        limits.maxFrameBytes, kPushBytes, limits.maxQueuedBytes));
+    }
+    if (limits.maxRoomBytes + snapshotOverheadBytes(limits) > limits.maxQueuedBytes) {
+        throw SettingsError(fmt::format("max_room_bytes ({}) and what a room's snapshot adds to it ({} bytes, from "
+                                        "max_keys, max_key_bytes and max_players) must fit max_queued_bytes ({})",
+                                        limits.maxRoomBytes, snapshotOverheadBytes(limits), limits.maxQueuedBytes));
     }
 }
 

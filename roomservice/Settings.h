@@ -34,6 +34,9 @@ struct Limits {
     // An HTTP request's line and headers together, and how many headers it may have.
     std::size_t maxHttpHeaderBytes = 8192;
     std::size_t maxHttpHeaders = 64;
+    // A room's properties and its players' properties together, as JSON text: so that the
+    // snapshot of any room fits a send queue (checkSettings holds the two together).
+    std::size_t maxRoomBytes = 256 << 10;
 };
 
 struct Timeouts {
@@ -95,7 +98,12 @@ std::optional<std::filesystem::path> defaultSettingsPath();
 // Takes the application key and the cluster's password from the environment when set there.
 void applyEnvironment(Settings& settings);
 
-// Refuses settings the server cannot run with (empty id or key, half a TLS pair).
+// The most a room's snapshot reply takes besides the room's and players' properties: its
+// name, flags, lobby keys and the players' ids, every text escaped at worst.
+std::size_t snapshotOverheadBytes(const Limits& limits);
+
+// Refuses settings the server cannot run with (empty id or key, half a TLS pair, a room
+// whose snapshot would not fit a send queue).
 void checkSettings(const Settings& settings);
 
 }  // namespace qa::roomd

@@ -131,6 +131,15 @@ TEST_F(Bad, OversizeFrameClosesOnlyThatConnection) {
     expectNothingLost();
 }
 
+TEST_F(Bad, TextFrameThatIsNotUtf8ClosesWith1007) {
+    guest->sendText("{\"id\":1,\"op\":\"ping\",\"x\":\"\xc3\x28\"}");
+    Closed closed = guest->waitClosed();
+    EXPECT_TRUE(closed.closeFrame);
+    EXPECT_EQ(closed.code, 1007);
+    EXPECT_EQ(master->push("playerActivity")["active"], false);
+    expectNothingLost();
+}
+
 TEST_F(Bad, FloodIsRefusedThenClosed) {
     // The clock stands still, so every message falls into one window of 20. The guest used
     // 4 of them in SetUp (connect, join, setPlayerProps, ping).

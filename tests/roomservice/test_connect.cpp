@@ -59,7 +59,8 @@ TEST(Connect, NothingButConnectBeforeConnectAndNoSecondConnect) {
     const std::pair<const char*, Json> requests[] = {
         {"create", {{"name", "r"}}}, {"join", {{"name", "r"}}}, {"joinRandom", Json::object()},
         {"leave", Json::object()},   {"rejoin", Json::object()}, {"setRoomProps", {{"props", {{"a", 1}}}}},
-        {"event", {{"code", 1}}},
+        {"event", {{"code", 1}}},   {"setPlayerProps", {{"props", {{"a", 1}}}}}, {"setOpen", {{"value", true}}},
+        {"setVisible", {{"value", true}}}, {"ping", Json::object()}, {"join", Json::object()},
     };
     RoomServer rs;
     auto client = rs.open();
@@ -67,7 +68,7 @@ TEST(Connect, NothingButConnectBeforeConnectAndNoSecondConnect) {
         SCOPED_TRACE(op);
         EXPECT_EQ(client->code(op, fields), 4101);
     }
-    client->ok("ping");
+    EXPECT_EQ(client->code("kickEveryone"), 4001);
     client->ok("connect", RoomServer::connectFields("1"));
     EXPECT_EQ(client->code("connect", RoomServer::connectFields("2")), 4103);
 }

@@ -68,6 +68,8 @@ TEST(Liveness, HandshakeMustFinishInTime) {
 TEST(Liveness, StalledClientIsDroppedAndTheOthersGoOn) {
     Settings s = testSettings();
     s.limits.maxQueuedBytes = 64 * 1024;
+    s.limits.maxRoomBytes = 16 * 1024;   // a room's snapshot and a push as big as a frame
+    s.limits.maxFrameBytes = 60 * 1024;  // must fit that queue
     s.limits.maxTextBytes = 60000;
     RoomServer rs(s);
     Player sender = rs.connect("s");

@@ -108,5 +108,50 @@ TEST_F(TwoInARoom, MapsStopAtTheKeyLimitAcrossMerges) {
     master->ok("setRoomProps", {{"props", {{"k0", -1}}}});  // rewriting a key adds none
 }
 
+// Five members with 64 player keys of 4,000 bytes each are within every per-map limit, but
+// their room's snapshot would not fit a send queue: a sixth player's join, or a member's
+// rejoin, could never be answered. The room's properties stop short of that instead.
+TEST(RoomSize, ARoomNeverGrowsPastWhatAJoinerCanBeSent) {
+    RoomServer rs;  // 1 MiB send queues, 256 KiB of properties per room
+    std::vector<Player> members;
+    members.push_back(rs.connect("m"));
+    members.front()->ok("create", {{"name", "r"}, {"options", gameOptions()}});
+    for (int i = 1; i < 5; ++i) {
+        members.push_back(rs.connect("p" + std::to_string(i)));
+        members.back()->ok("join", {{"name", "r"}});
+    }
+    int stored = 0;
+    int refused = 0;
+    for (auto& member : members) {
+        for (int part = 0; part < 4; ++part) {  // 16 keys to a frame
+            Json props = Json::object();
+            for (int k = 0; k < 16; ++k) {
+                props["k" + std::to_string(part * 16 + k)] = std::string(4000, 'x');
+            }
+            Json reply = member->call("setPlayerProps", {{"props", props}});
+            reply["ok"] == true ? ++stored : ++refused;
+            if (reply["ok"] == false) {
+                EXPECT_EQ(reply["code"], 4315) << reply.dump();
+            }
+        }
+        member->drain();
+    }
+    EXPECT_GT(stored, 0);
+    EXPECT_GT(refused, 0);
+    members[0]->ok("setPlayerProps", {{"props", {{"k0", ""}}}});  // a map can always shrink
+    Player late = rs.connect("late");
+    Json joined = late->call("join", {{"name", "r"}});
+    ASSERT_EQ(joined["ok"], true);
+    EXPECT_LE(joined.dump().size(), Limits{}.maxQueuedBytes);
+    EXPECT_EQ(joined["room"]["players"].size(), 6u);
+
+    members[2]->dropConnection();
+    EXPECT_EQ(late->push("playerActivity")["active"], false);
+    Player back = rs.resume(Player{nullptr, "p2", members[2].token});
+    Json rejoined = back->call("rejoin");
+    ASSERT_EQ(rejoined["ok"], true);
+    EXPECT_EQ(rejoined["room"]["you"], 3);
+}
+
 }  // namespace
 }  // namespace qa::roomd::test

@@ -1,5 +1,6 @@
 // The event push is written straight from the property map; it must read exactly as the
-// JSON library would write it, escapes included.
+// JSON library would write it, escapes included, and the map knows that text's length (a
+// room's snapshot is held to a size by it).
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,16 @@ TEST(PropertyMapText, ReadsAsTheJsonLibraryWritesIt) {
         std::string text;
         map.appendJson(text);
         EXPECT_EQ(text, map.toJson().dump());
+        EXPECT_EQ(map.jsonBytes(), text.size());
+        // A merge that replaces a key with a longer value, adds one, and shortens a text.
+        PropertyMap changes;
+        changes.set("on", std::string("now a \"text\""));
+        changes.set("added", 12345);
+        changes.set("t", std::string());
+        std::size_t predicted = map.jsonBytesAfterMerge(changes);
+        map.merge(changes);
+        EXPECT_EQ(predicted, map.toJson().dump().size());
+        EXPECT_EQ(map.jsonBytes(), predicted);
     }
 }
 

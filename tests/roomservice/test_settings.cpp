@@ -116,6 +116,16 @@ TEST(Settings, ServerRefusesSettingsItCannotRunWith) {
     Settings noKey;
     noKey.appKey.clear();
     EXPECT_THROW(Server{noKey}, SettingsError);
+    // Every reply and push must fit a send queue: a room's snapshot, an event as big as a frame.
+    Settings bigRooms;
+    bigRooms.limits.maxRoomBytes = bigRooms.limits.maxQueuedBytes;
+    EXPECT_THROW(Server{bigRooms}, SettingsError);
+    Settings bigFrames;
+    bigFrames.limits.maxFrameBytes = bigFrames.limits.maxQueuedBytes;
+    EXPECT_THROW(Server{bigFrames}, SettingsError);
+    Settings tight;
+    tight.limits.maxRoomBytes = tight.limits.maxQueuedBytes - snapshotOverheadBytes(tight.limits);
+    Server{tight};
     Server ok{Settings{}};
     EXPECT_THROW(ok.start("no-port-here"), std::runtime_error);
     EXPECT_THROW(ok.start("127.0.0.1:notaport"), std::runtime_error);
