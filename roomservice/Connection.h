@@ -43,6 +43,9 @@ public:
     // connection takes the user over, so this one's late clean-up touches nobody.
     Identity* identity = nullptr;
 
+    // When the server admitted the connection; it must connect within timeouts.connect_ms.
+    Clock::time_point admittedAt{};
+
     // The message-rate window (one second of the server's clock).
     Clock::time_point windowStart{};
     int messagesInWindow = 0;

@@ -55,6 +55,7 @@ inline constexpr std::uint16_t flood = 1008;
 inline constexpr std::uint16_t internal = 1011;
 inline constexpr std::uint16_t serverFull = 1013;
 inline constexpr std::uint16_t replaced = 4100;
+inline constexpr std::uint16_t connectTimeout = 4101;
 }  // namespace close_code
 
 }  // namespace qa::roomd

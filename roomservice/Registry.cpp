@@ -37,7 +37,8 @@ Json roomReply(const Room& room, const Player& you) {
 }  // namespace
 
 Registry::Registry(const Settings& settings, const Clock& clock, Directory& directory, Metrics& metrics)
-    : settings_(settings), clock_(clock), directory_(directory), metrics_(metrics) {}
+    : settings_(settings), clock_(clock), directory_(directory), metrics_(metrics),
+      parking_(settings.limits.maxParkedPerUser, settings.limits.maxParkedPerAddress) {}
 
 Registry::~Registry() = default;
 
@@ -90,6 +91,7 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
     }
     identity.connection = &connection;
     connection.identity = &identity;
+    identity.address = addressOf(connection.peer());
     log().info("user {} resumed from {} (game version {})", logText(request.userId), connection.peer(),
                logText(request.gameVersion));
     Json held = identity.room != nullptr ? Json(identity.room->name()) : Json(nullptr);
@@ -99,7 +101,7 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
 // A new identity for this connection; the directory refuses a user id in use elsewhere
 // before anything here changes (a ticket has already made the user this node's).
 Identity& Registry::adopt(Connection& connection, const std::string& userId, const std::string& token) {
-    auto identity = std::make_unique<Identity>(Identity{userId, token, &connection, nullptr});
+    auto identity = std::make_unique<Identity>(Identity{userId, token, &connection, nullptr, addressOf(connection.peer())});
     directory_.claimUser(*identity);
     connection.identity = identity.get();
     return *identities_.emplace(userId, std::move(identity)).first->second;
@@ -132,11 +134,25 @@ void Registry::placeLost(Identity& identity) {
         return;
     }
     room->setActive(*player, false, clock_.now() + std::chrono::seconds(room->options().playerTtl));
+    park({room, &identity}, identity.userId, identity.address);
+}
+
+void Registry::park(Parking::Spot spot, const std::string& user, const std::string& address) {
+    for (Parking::Spot out : parking_.park(spot, user, address)) {
+        if (out.place == nullptr) {
+            out.room->emptyExpires = clock_.now();
+        } else if (Player* player = out.room->find(*out.place)) {
+            player->expires = clock_.now();
+        }
+        log().info("too much parked by user {} or {}: a place or empty room of theirs runs out now", logText(user),
+                   address);
+    }
 }
 
 void Registry::removeFromRoom(Identity& identity) {
     Room* room = identity.room;
     identity.room = nullptr;
+    parking_.leave({room, &identity});
     room->remove(identity);
     directory_.roomChanged(*room);
     if (room->empty()) {
@@ -150,10 +166,14 @@ void Registry::roomEmptied(Room& room) {
         return;
     }
     room.emptyExpires = clock_.now() + std::chrono::seconds(room.options().emptyRoomTtl);
+    park({&room, nullptr}, room.creatorUser, room.creatorAddress);
 }
 
 void Registry::eraseRoom(const std::string& name) {
     log().info("room removed \"{}\"", logText(name));
+    if (auto it = rooms_.find(name); it != rooms_.end()) {
+        parking_.leave({it->second.get(), nullptr});
+    }
     directory_.releaseRoom(name);  // before the erase: `name` may be the room's own
     rooms_.erase(name);
     metrics_.rooms = static_cast<std::int64_t>(rooms_.size());
@@ -186,6 +206,8 @@ Json Registry::create(Connection& connection, const std::string& name, RoomOptio
     directory_.claimRoom(*room);
     ++roomsCreated_;
     Room& created = *room;
+    created.creatorUser = identity.userId;
+    created.creatorAddress = identity.address;
     rooms_.emplace(name, std::move(room));
     metrics_.rooms = static_cast<std::int64_t>(rooms_.size());
     log().info("room created \"{}\" by user {} (at most {} players)", logText(name), logText(identity.userId),
@@ -194,6 +216,7 @@ Json Registry::create(Connection& connection, const std::string& name, RoomOptio
 }
 
 Json Registry::enter(Identity& identity, Room& room) {
+    parking_.leave({&room, nullptr});
     room.add(identity);
     identity.room = &room;
     directory_.roomChanged(room);
@@ -271,6 +294,7 @@ Json Registry::rejoin(Connection& connection) {
     if (player->active) {
         throw RequestError(ErrorCode::AlreadyInRoom, "the place is already active");
     }
+    parking_.leave({&room, &identity});
     room.setActive(*player, true);
     return roomReply(room, *room.find(identity));
 }
@@ -350,6 +374,9 @@ void Registry::sweep() {
                 continue;
             }
             room->emptyExpires = now + std::chrono::seconds(room->options().emptyRoomTtl);
+            if (room->options().emptyRoomTtl > 0) {
+                park({room.get(), nullptr}, room->creatorUser, room->creatorAddress);
+            }
         }
         if (room->emptyExpires <= now) {
             expired.push_back(name);
@@ -362,6 +389,7 @@ void Registry::sweep() {
 
 void Registry::expirePlaces(Room& room, Clock::time_point now) {
     for (Identity* identity : room.expire(now)) {
+        parking_.leave({&room, identity});
         identity->room = nullptr;
         if (identity->connection != nullptr) {
             identity->connection->push(std::make_shared<const std::string>(

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "roomservice/Clock.h"
+#include "roomservice/Parking.h"
 #include "roomservice/Room.h"
 #include "roomservice/Settings.h"
 #include "roomservice/directory/Directory.h"
@@ -71,6 +72,9 @@ private:
     void placeLost(Identity& identity);
     void removeFromRoom(Identity& identity);
     void roomEmptied(Room& room);
+    // Charges what now lives on without a connection; the owner's oldest spots past the
+    // bounds run out at once (the next sweep gives them up as it would at their TTL).
+    void park(Parking::Spot spot, const std::string& user, const std::string& address);
     void expirePlaces(Room& room, Clock::time_point now);
     void eraseRoom(const std::string& name);
     void releaseIfUnused(Identity& identity);
@@ -86,6 +90,7 @@ private:
     std::map<std::string, std::unique_ptr<Identity>> identities_;
     std::map<std::string, std::unique_ptr<Room>> rooms_;
     std::uint64_t roomsCreated_ = 0;
+    Parking parking_;
 };
 
 }  // namespace qa::roomd

@@ -23,6 +23,7 @@ struct Identity {
     std::string token;
     Connection* connection = nullptr;
     Room* room = nullptr;
+    std::string address;  // where the user last connected from, charged for his inactive place
 };
 
 struct RoomOptions {
@@ -88,6 +89,9 @@ public:
 
     // When the room, empty, disappears (set by the registry when the last player goes).
     Clock::time_point emptyExpires{};
+    // Who created it, charged while it lives on empty.
+    std::string creatorUser;
+    std::string creatorAddress;
 
 private:
     void reviewMaster();

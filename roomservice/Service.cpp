@@ -54,9 +54,21 @@ bool Service::admit(Connection& connection) {
         return false;
     }
     connections_.insert(&connection);
+    connection.admittedAt = clock_.now();
     connection.metrics = &metrics_;
     metrics_.connections = static_cast<std::int64_t>(connections_.size());
     return true;
+}
+
+void Service::sweep() {
+    registry_.sweep();
+    auto deadline = clock_.now() - settings_.timeouts.connect;
+    for (Connection* connection : connections_) {
+        if (connection->identity == nullptr && !connection->closing() && connection->admittedAt <= deadline) {
+            log().info("closing {}: no connect in time", connection->peer());
+            connection->close(close_code::connectTimeout, "connect timeout");
+        }
+    }
 }
 
 int Service::rateLevel(Connection& connection) {

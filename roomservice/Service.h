@@ -46,7 +46,8 @@ public:
     void message(Connection& connection, Inbound frame);
     void closed(Connection& connection);
 
-    void sweep() { registry_.sweep(); }
+    // The TTL checks, and the connections that did not connect in time are closed.
+    void sweep();
     // Tells room members, then closes every connection with "server stopping".
     void shutdown();
     std::size_t connectionCount() const { return connections_.size(); }

@@ -37,11 +37,18 @@ struct Limits {
     // A room's properties and its players' properties together, as JSON text: so that the
     // snapshot of any room fits a send queue (checkSettings holds the two together).
     std::size_t maxRoomBytes = 256 << 10;
+    // Empty rooms living on their TTL and inactive places, charged to the room's creator
+    // and to the address a user last connected from: past either bound the oldest goes.
+    std::size_t maxParkedPerUser = 4;
+    std::size_t maxParkedPerAddress = 64;
 };
 
 struct Timeouts {
     std::chrono::milliseconds handshake{10000};
     std::chrono::milliseconds idle{20000};
+    // From the end of the WebSocket handshake to a successful connect: a connection that
+    // never says who it is must not hold one of max_connections for long.
+    std::chrono::milliseconds connect{10000};
 };
 
 // Membership of a cluster of nodes that share a directory in Redis; none when `address` is

@@ -130,6 +130,27 @@ TEST(Liveness, StalledReaderThatPingsLeavesNoSessionBehind) {
     rs.waitForSessions(0);
 }
 
+// Connections that answer pings but never connect would otherwise hold every slot.
+TEST(Liveness, ConnectionThatDoesNotConnectInTimeIsClosed) {
+    Settings s = testSettings();
+    s.timeouts.connect = 5s;
+    RoomServer rs(s);
+    auto silent = rs.open();
+    auto late = rs.open();
+    Player player = rs.connect("p");
+    rs.waitForConnections(3);
+    rs.advance(4s);
+    late->ok("connect", RoomServer::connectFields("late"));
+    rs.advance(2s);
+    Closed closed = silent->waitClosed();
+    EXPECT_TRUE(closed.closeFrame);
+    EXPECT_EQ(closed.code, 4101);
+    EXPECT_EQ(closed.reason, "connect timeout");
+    rs.waitForConnections(2);
+    player->ok("ping");
+    late->ok("ping");
+}
+
 TEST(Liveness, ConnectionsBeyondTheCapAreRefused) {
     Settings s = testSettings();
     s.limits.maxConnections = 2;

@@ -224,3 +224,61 @@ TEST(Rooms, ServerRoomLimitRefusesNewRoomsUntilOneIsGone) {
 
 }  // namespace
 }  // namespace qa::roomd::test
+
+namespace qa::roomd::test {
+namespace {
+
+Settings parkingSettings() {
+    Settings s = testSettings();
+    s.limits.maxParkedPerUser = 2;
+    s.limits.maxParkedPerAddress = 3;
+    return s;
+}
+
+// One connection creating and leaving room after room: only its newest empty rooms live on.
+TEST(Parking, OneUserKeepsOnlyHisNewestEmptyRooms) {
+    RoomServer rs(parkingSettings());
+    Player owner = rs.connect("owner");
+    Json options{{"emptyRoomTtl", 50}};
+    for (int i = 0; i < 4; ++i) {
+        owner->ok("create", {{"name", "r" + std::to_string(i)}, {"options", options}});
+        owner->ok("leave");
+    }
+    rs.advance(std::chrono::seconds(1));
+    Player visitor = rs.connect("visitor");
+    for (const char* gone : {"r0", "r1"}) {
+        EXPECT_EQ(visitor->code("join", {{"name", gone}}), 4301) << gone;
+    }
+    visitor->ok("join", {{"name", "r2"}});  // in use again: no longer charged
+    visitor->ok("leave");
+    visitor->ok("join", {{"name", "r3"}});
+}
+
+// Users from one address dropping their connections: only the newest inactive places stay.
+TEST(Parking, OneAddressKeepsOnlyItsNewestInactivePlaces) {
+    RoomServer rs(parkingSettings());
+    Player watcher = rs.connect("watcher");
+    watcher->ok("create", {{"name", "r"}, {"options", {{"playerTtl", 120}, {"maxPlayers", 8}}}});
+    std::vector<Player> lost;
+    for (int i = 0; i < 4; ++i) {
+        lost.push_back(rs.connect("u" + std::to_string(i)));
+        lost.back()->ok("join", {{"name", "r"}});
+        lost.back()->dropConnection();
+        EXPECT_EQ(watcher->push("playerActivity")["active"], false);
+    }
+    rs.advance(std::chrono::seconds(1));
+    EXPECT_EQ(watcher->push("playerLeft")["actor"], 2);  // u0's place ran out at once
+    EXPECT_EQ(rs.open()->code("connect", [&] {
+        Json fields = RoomServer::connectFields("u0");
+        fields["token"] = lost[0].token;
+        return fields;
+    }()), 4105);
+    for (int i = 1; i < 4; ++i) {
+        Player back = rs.resume(lost[i]);
+        back->ok("rejoin");
+    }
+    EXPECT_FALSE(watcher->hasPush("playerLeft"));
+}
+
+}  // namespace
+}  // namespace qa::roomd::test
