@@ -13,12 +13,13 @@ void registerApp(Registry& registry) {
     bindOp(registry, "ConsentPanel", "Confirm", &ConsentPanel::Confirm);
     bindOp(registry, "MainControl", "Opening", &MainControl::Opening);
     bindOp(registry, "MainControl", "Quit", &MainControl::Quit);
+    bindOp(registry, "MainControl", "QuitAnyway", &MainControl::QuitAnyway);
     bindOp(registry, "MainControl", "RetryConnect", &MainControl::RetryConnect);
     bindOp(registry, "MainControl", "REconnection", &MainControl::REconnection);
     bindOp(registry, "MainControl", "EnterRoomCanvasShow", &MainControl::EnterRoomCanvasShow);
     bindOp(registry, "MainControl", "CreateRoomCanvasShow", &MainControl::CreateRoomCanvasShow);
     registerPanels(registry, {"Notices/Warning", "Notices/KickWarning", "Notices/CloseRoomWarning",
-                              "Notices/ConnectSuccess", "Notices/antiWarning"});
+                              "Notices/ConnectSuccess", "Notices/antiWarning", "Notices/QuitWarning"});
 }
 
 }  // namespace qa

@@ -51,6 +51,8 @@ EmbeddedServer::EmbeddedServer(std::unique_ptr<roomd::Server> server, std::uint1
 
 EmbeddedServer::~EmbeddedServer() = default;
 
+std::size_t EmbeddedServer::playersInRooms() const { return server_->memberCount(); }
+
 std::unique_ptr<EmbeddedServer> startEmbeddedServerIfAbsent(const EmbeddedServerRequest& request) {
     const auto address = ServerAddress::parse(request.serverAddress);
     if (!address || address->secure || !address->isLoopback()) return nullptr;

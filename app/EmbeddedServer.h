@@ -25,6 +25,8 @@ public:
     EmbeddedServer& operator=(const EmbeddedServer&) = delete;
 
     std::uint16_t port() const { return port_; }
+    // The players in this server's rooms, from any thread but the server's.
+    std::size_t playersInRooms() const;
 
 private:
     std::unique_ptr<roomd::Server> server_;

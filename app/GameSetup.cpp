@@ -50,6 +50,7 @@ void setupGameDevice(Device& device, const Settings& settings, const GameDeviceP
         return address.empty() ? openShippedPage(std::filesystem::absolute(page)) : openInBrowser(address);
     };
     device.provide<WebBrowser>(std::make_shared<WebBrowser>(WebBrowser{std::move(browser)}));
+    if (parts.hostedPlayers) device.provide<HostedServer>(std::make_shared<HostedServer>(HostedServer{parts.hostedPlayers}));
     provideStandIns(device, settings);
     auto pictures = std::make_shared<PictureCatalog>(parts.assets / "pictures");
     device.provide<PictureCatalog>(pictures);

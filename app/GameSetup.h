@@ -22,6 +22,8 @@ struct GameDeviceParts {
     // How the privacy note reaches the system browser (an empty address means the shipped
     // note); empty: openInBrowser, or openShippedPage for the shipped note.
     std::function<BrowserOpen(std::string_view address)> browser;
+    // The players in the rooms of the server this game runs itself; empty when it runs none.
+    std::function<std::size_t()> hostedPlayers = nullptr;
 };
 
 // The assets folder next to the running program, or the source tree's when run from a build.

@@ -27,6 +27,8 @@ MainControl::MainControl(SceneObject& owner) : Behaviour(owner) {
     CloseRoomWarning = &scene.require("Notices/CloseRoomWarning");
     DisconnectionWarning = &scene.require("Notices/DisconnectionWarning");
     ConnectSuccess = &scene.require("Notices/ConnectSuccess");
+    QuitWarning = &scene.require("Notices/QuitWarning");
+    QuitWarningText = &scene.require("Notices/QuitWarning/Text").requireLabel();
     Private = &scene.require("PrivateCanvas");
     antiWarning = &scene.require("Notices/antiWarning");
     // The delayed calls other parts schedule on the controller by name.
@@ -39,7 +41,10 @@ MainControl::~MainControl() {
     if (_instance == this) _instance = nullptr;
 }
 
-void MainControl::onCreated() { _instance = this; }
+void MainControl::onCreated() {
+    _instance = this;
+    Device::current().setCloseHandler([this] { Quit(); });
+}
 
 void MainControl::onFirstFrame() {
     if (Device::current().prefs().getInt("Private") == 1) Start2();
@@ -55,7 +60,24 @@ void MainControl::Opening() {
     if (!result) log().info("privacy note not opened: {}", result.reason);
 }
 
-void MainControl::Quit() { Device::current().requestQuit(); }
+// The room server runs inside this game: quitting drops every other player in its rooms, so
+// the player is asked first. The window's close button asks the same.
+void MainControl::Quit() {
+    auto& device = Device::current();
+    if (device.has<HostedServer>()) {
+        auto players = device.service<HostedServer>().playersInRooms();
+        const bool ownPlace = client && client->currentRoom();
+        if (ownPlace && players > 0) --players;
+        if (players > 0) {
+            QuitWarningText->text = "本机服务器的房间里还有 " + std::to_string(players) + " 位玩家，退出会让他们全部掉线";
+            QuitWarning->setShown(true);
+            return;
+        }
+    }
+    QuitAnyway();
+}
+
+void MainControl::QuitAnyway() { Device::current().requestQuit(); }
 
 Task MainControl::Start2() {
     RoomNowQuestion = protocol::waitingForFirstQuestion;
@@ -131,6 +153,7 @@ void MainControl::onQuit() { Device::current().service<ComplianceKit>().leaveGam
 
 void MainControl::onDestroyed() {
     Device::current().service<ComplianceKit>().leaveGame();
+    Device::current().setCloseHandler(nullptr);
     if (_instance == this) _instance = nullptr;
 }
 

@@ -63,6 +63,8 @@ public:
     SceneObject* CloseRoomWarning = nullptr;       // rooms/: room closed notice (play/ shows it)
     SceneObject* DisconnectionWarning = nullptr;   // rooms/: lost connection inside a room
     SceneObject* ConnectSuccess = nullptr;         // app/: shown after a successful RetryConnect
+    SceneObject* QuitWarning = nullptr;            // app/ (ours): quitting would drop the hosted rooms' players
+    Label* QuitWarningText = nullptr;              // app/ (ours)
     std::string randId;                            // app/: this device's user id
     bool iscloseroom = false;                      // rooms/: the master has just closed the room
     bool isConnection = false;                     // app/: a connection attempt succeeded
@@ -86,7 +88,8 @@ public:
     Task Start2();                             // app/
     void OK();                                 // app/
     void Opening();                            // app/: the privacy note in the browser
-    void Quit();                               // app/
+    void Quit();                               // app/: asks first while others play on our server
+    void QuitAnyway();                         // app/ (ours): the quit question's confirm control
     Task RetryConnect();                       // app/
     Task REconnection();                       // app/
     void WarningShow(const std::string& warningText);  // app/

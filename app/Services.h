@@ -26,6 +26,12 @@ struct WebBrowser {
     std::function<BrowserOpen(std::string_view address)> open;
 };
 
+// The room server this game runs inside itself, when it runs one: quitting drops everybody
+// in its rooms.
+struct HostedServer {
+    std::function<std::size_t()> playersInRooms;
+};
+
 // The settings of the device whose thread this is.
 const Settings& gameSettings();
 

@@ -118,7 +118,7 @@ int Window::run() {
 bool Window::step() {
     followDevice();
     pollEvents();
-    if (closed_ || device_.quitRequested()) return false;
+    if (device_.quitRequested()) return false;
     device_.frame();
     followDevice();
     for (auto& clip : device_.scene().takeSoundRequests()) sounds_->play(clip);
@@ -131,7 +131,7 @@ bool Window::step() {
         last = true;
     }
     SDL_RenderPresent(renderer_.get());
-    return !last && !closed_ && !device_.quitRequested();
+    return !last && !device_.quitRequested();
 }
 
 void Window::draw() {
@@ -201,7 +201,7 @@ void Window::handle(const SDL_Event& e) {
     };
     switch (e.type) {
     case SDL_QUIT:
-        closed_ = true;
+        device_.requestClose();
         break;
     // Touches arrive as finger events; the mouse events SDL makes up from them are dropped.
     case SDL_MOUSEBUTTONDOWN:

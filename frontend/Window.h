@@ -96,7 +96,6 @@ private:
     std::unique_ptr<SoundPlayer> sounds_;
     Interaction ui_;
 
-    bool closed_ = false;
     bool screenshotFailed_ = false;
     std::uint64_t frames_ = 0;
     std::uint64_t framesSeen_ = 0;  // the device's frames the interaction has followed

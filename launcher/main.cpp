@@ -75,8 +75,10 @@ int play(const qa::Settings& settings) {
     qa::log().set_level(spdlog::level::from_str(settings.logLevel));
     qa::log().info("starting: {}", settings.describe());
     auto assets = qa::defaultAssetsFolder();
+    qa::GameDeviceParts parts{assets, {}, {}};
+    if (embedded) parts.hostedPlayers = [server = embedded.get()] { return server->playersInRooms(); };
     try {
-        qa::setupGameDevice(device, settings, qa::GameDeviceParts{assets, {}});
+        qa::setupGameDevice(device, settings, parts);
     } catch (const qa::SceneError& e) {
         std::cerr << "qagame: the scene cannot be loaded: " << e.what() << '\n';
         return 1;

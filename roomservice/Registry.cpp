@@ -364,6 +364,12 @@ void Registry::raiseEvent(Connection& connection, const EventRequest& event) {
     room->deliver(*player, event);
 }
 
+std::size_t Registry::memberCount() const {
+    std::size_t members = 0;
+    for (const auto& entry : rooms_) members += entry.second->players().size();
+    return members;
+}
+
 void Registry::sweep() {
     auto now = clock_.now();
     std::vector<std::string> expired;

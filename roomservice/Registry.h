@@ -61,6 +61,8 @@ public:
     void sweep();
     // Tells every member that the server is going away.
     void shutdown();
+    // How many places the rooms hold, a player who lost his connection included.
+    std::size_t memberCount() const;
 
 private:
     Identity& identityOf(Connection& connection);

@@ -223,6 +223,10 @@ std::size_t Server::connectionCount() {
     return impl_->onServerThread([this] { return impl_->service.connectionCount(); });
 }
 
+std::size_t Server::memberCount() {
+    return impl_->onServerThread([this] { return impl_->service.memberCount(); });
+}
+
 std::size_t Server::liveSessions() const {
     return impl_->service.liveSessions();
 }

@@ -45,6 +45,8 @@ public:
     HttpRoutes& routes();
     // How many connections are open (handshake done), read on the state thread.
     std::size_t connectionCount();
+    // How many places the rooms hold, read on the state thread.
+    std::size_t memberCount();
     // How many sessions (one per accepted socket) are still in memory, on any thread; with
     // no client left it falls to 0, else a session outlived its connection.
     std::size_t liveSessions() const;

@@ -51,6 +51,7 @@ public:
     // Tells room members, then closes every connection with "server stopping".
     void shutdown();
     std::size_t connectionCount() const { return connections_.size(); }
+    std::size_t memberCount() const { return registry_.memberCount(); }
 
     // Sessions alive in memory, on any thread: one is made per accepted socket and must be
     // gone once its connection has ended, whatever it was doing then.

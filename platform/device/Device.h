@@ -20,6 +20,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,6 +65,10 @@ public:
     std::uint64_t frames() const { return frames_; }
 
     void requestQuit() { quitRequested_ = true; }
+    // The window's close button: the game's own quit decides (it may ask the player first);
+    // without one set, the app quits.
+    void requestClose() { closeHandler_ ? closeHandler_() : requestQuit(); }
+    void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
     bool quitRequested() const { return quitRequested_; }
     // App quit, then destruction of every object: the order the controllers rely on.
     void shutdown();
@@ -97,6 +102,7 @@ private:
     std::map<std::type_index, std::shared_ptr<void>> services_;
     std::uint64_t frames_ = 0;
     bool quitRequested_ = false;
+    std::function<void()> closeHandler_;
     bool shutDown_ = false;
 };
 

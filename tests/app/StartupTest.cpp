@@ -45,6 +45,33 @@ TEST_F(StartupTest, RefusingTheConsentQuits) {
     EXPECT_TRUE(player.call([](Driver&) { return Device::current().quitRequested(); }));
 }
 
+// The host's game runs the room server: quitting while others play in its rooms asks first,
+// counting everybody but the host himself, by the quit control and by the window's close.
+TEST_F(StartupTest, QuittingAsksFirstWhileOthersPlayOnTheGamesOwnServer) {
+    auto& host = addDevice({.seed = 1, .hostedPlayers = [this] { return membersOnServer(); }});
+    auto& guest = addDevice({.seed = 2});
+    createRoom(guest, RoomChoice{.name = "本机"});
+    auto quitting = [](GameDevice& device) {
+        return device.call([](Driver&) { return Device::current().quitRequested(); });
+    };
+    host.call([](Driver& d) { d.tap("StartCanvas/QuitButton"); });
+    EXPECT_TRUE(waitLabel(host, "Notices/QuitWarning/Text", "本机服务器的房间里还有 1 位玩家，退出会让他们全部掉线"));
+    EXPECT_FALSE(quitting(host));
+    host.call([](Driver& d) { d.tap("Notices/QuitWarning/CloseButton"); });
+    EXPECT_FALSE(quitting(host)) << "the player chose to stay";
+
+    ASSERT_TRUE(waitConnected(host));
+    joinRoomByName(host, "本机");
+    host.call([](Driver&) { Device::current().requestClose(); });
+    EXPECT_TRUE(waitLabel(host, "Notices/QuitWarning/Text", "本机服务器的房间里还有 1 位玩家，退出会让他们全部掉线"))
+        << "the host's own place is not counted";
+    host.call([](Driver& d) { d.tap("Notices/QuitWarning/ConfirmButton"); });
+    EXPECT_TRUE(quitting(host));
+
+    guest.call([](Driver&) { Device::current().requestClose(); });
+    EXPECT_TRUE(quitting(guest)) << "a game that runs no server quits at once";
+}
+
 // Three devices with the same seed draw the same user ids: the first holds id A, the second
 // is refused A and gets B, the third is refused A and then B.
 TEST_F(StartupTest, UserIdInUseGetsExactlyOneSecondAttempt) {

@@ -40,7 +40,8 @@ void GameDevice::launch(const Settings& settings) {
                               std::lock_guard lock(browserMutex_);
                               browserOpened_.emplace_back(address);
                               return BrowserOpen{true, {}};
-                          }};
+                          },
+                          options_.hostedPlayers};
     bool consent = options_.consentGiven;
     auto stored = options_.stored;
     thread_ = std::make_unique<DeviceThread>(device, [settings, parts, consent, stored](Device& d) {
@@ -67,6 +68,11 @@ GameFixture::~GameFixture() {
     if (server_) server_->stop();
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
+}
+
+std::size_t GameFixture::membersOnServer() {
+    serverPort();
+    return server_->memberCount();
 }
 
 std::uint16_t GameFixture::serverPort() {

@@ -44,6 +44,8 @@ struct GameDeviceOptions {
     bool cuttable = false;     // connect through a relay the test can cut (cutConnection)
     std::function<void(Settings&)> adjust = nullptr;  // changes to the settings the device starts with
     std::function<void(Prefs&)> stored = nullptr;     // values in the store before every launch
+    // The device runs the room server itself: the players in its rooms (membersOnServer).
+    std::function<std::size_t()> hostedPlayers = nullptr;
 };
 
 // One game device: its thread, its data folder and its captured log.
@@ -94,6 +96,8 @@ protected:
     void stopServer();
 
     std::uint16_t serverPort();
+    // The places the server's rooms hold.
+    std::size_t membersOnServer();
 
 private:
     Settings settingsFor(GameDevice& device);
