@@ -145,6 +145,18 @@ void readTable(Settings& s, const toml::table& table, std::string_view section, 
     }
 }
 
+template <class Parse>
+Settings readParsed(Parse parse, const std::filesystem::path& file, Settings base) {
+    toml::table table;
+    try {
+        table = parse();
+    } catch (const toml::parse_error& e) {
+        throw SettingsError(fmt::format("{}: {}", where(file, e.source()), e.description()));
+    }
+    readTable(base, table, "", file);
+    return base;
+}
+
 }  // namespace
 
 std::string defaultWebRoot() {
@@ -152,14 +164,11 @@ std::string defaultWebRoot() {
 }
 
 Settings loadSettingsFile(const std::filesystem::path& file, Settings base) {
-    toml::table table;
-    try {
-        table = toml::parse_file(file.string());
-    } catch (const toml::parse_error& e) {
-        throw SettingsError(fmt::format("{}: {}", where(file, e.source()), e.description()));
-    }
-    readTable(base, table, "", file);
-    return base;
+    return readParsed([&] { return toml::parse_file(file.string()); }, file, std::move(base));
+}
+
+Settings parseSettingsText(std::string_view text, const std::filesystem::path& file, Settings base) {
+    return readParsed([&] { return toml::parse(text, file.string()); }, file, std::move(base));
 }
 
 std::optional<std::filesystem::path> defaultSettingsPath() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace qa::roomd {
 
@@ -98,6 +99,8 @@ public:
 // Reads `file` over `base`; throws SettingsError for a syntax error, an unknown key, a value
 // of the wrong kind or out of range.
 Settings loadSettingsFile(const std::filesystem::path& file, Settings base = {});
+// The same for the text of a file; `file` only names it in the errors.
+Settings parseSettingsText(std::string_view text, const std::filesystem::path& file, Settings base = {});
 
 // $XDG_CONFIG_HOME/qagame/roomd.toml, else ~/.config/qagame/roomd.toml; none without either.
 std::optional<std::filesystem::path> defaultSettingsPath();

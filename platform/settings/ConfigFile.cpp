@@ -95,10 +95,14 @@ std::optional<std::string> contentOf(const std::filesystem::path& file, std::vec
 
 void readConfigFile(const std::filesystem::path& file, Settings& settings, std::vector<std::string>& problems) {
     auto content = contentOf(file, problems);
-    if (!content) return;
+    if (content) readConfigText(*content, file, settings, problems);
+}
+
+void readConfigText(std::string_view content, const std::filesystem::path& file, Settings& settings,
+                    std::vector<std::string>& problems) {
     FileReader reader(file, settings, problems);
     try {
-        toml::table document = toml::parse(*content, file.string());
+        toml::table document = toml::parse(content, file.string());
         reader.read(document, "");
         auto error = document.at_path("compliance.error");
         if (error && document.at_path("compliance.result"))

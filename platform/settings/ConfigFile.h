@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qa::settings {
@@ -12,5 +13,8 @@ namespace qa::settings {
 // Applies every value of `file` to `settings`; each problem is appended as
 // "<file>:<line>:<column>: <what>". Nothing of a file with a syntax error is applied.
 void readConfigFile(const std::filesystem::path& file, Settings& settings, std::vector<std::string>& problems);
+// The same for the text of a file; `file` only names it in the problems.
+void readConfigText(std::string_view content, const std::filesystem::path& file, Settings& settings,
+                    std::vector<std::string>& problems);
 
 }  // namespace qa::settings
