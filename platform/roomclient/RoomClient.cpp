@@ -71,8 +71,9 @@ std::exception_ptr clientError(int code, std::string detail) {
     return std::make_exception_ptr(RoomServiceError(code, std::move(detail)));
 }
 
-RoomClient::Impl::Impl(boost::asio::io_context& context, RoomClientSettings clientSettings)
-    : io(context), settings(std::move(clientSettings)) {
+RoomClient::Impl::Impl(boost::asio::io_context& context, RoomClientSettings clientSettings,
+                       TransportFactory makeTransport)
+    : io(context), settings(std::move(clientSettings)), makeTransport_(std::move(makeTransport)) {
     address_ = ServerAddress::parse(settings.serverAddress, &addressProblem_);
     if (address_ && !address_->secure && !Transport::allowsPlain(*address_)) {
         addressProblem_ = "plain ws:// is allowed only to this machine (127.0.0.1, ::1, localhost); use wss:// for " +
@@ -175,7 +176,7 @@ void RoomClient::Impl::openSessionAt(const ServerAddress& at, const std::optiona
             if (auto self = weak.lock()) self->onTransportClosed(reason);
         }};
     try {
-        transport = Transport::make(io, at, settings.caFile, std::move(callbacks));
+        transport = makeTransport_(io, at, settings.caFile, std::move(callbacks));
     } catch (const std::exception& e) {
         return finish(clientError(client_error::unreachable, e.what()));
     }
@@ -333,7 +334,10 @@ void RoomClient::Impl::close() {
 // The facade.
 
 RoomClient::RoomClient(boost::asio::io_context& io, RoomClientSettings settings)
-    : impl_(std::make_shared<Impl>(io, std::move(settings))) {}
+    : RoomClient(io, std::move(settings), &Transport::make) {}
+
+RoomClient::RoomClient(boost::asio::io_context& io, RoomClientSettings settings, TransportFactory makeTransport)
+    : impl_(std::make_shared<Impl>(io, std::move(settings), std::move(makeTransport))) {}
 
 RoomClient::~RoomClient() { impl_->close(); }
 

@@ -19,6 +19,7 @@
 #include "platform/roomclient/PropertyMap.h"
 #include "platform/roomclient/Room.h"
 #include "platform/roomclient/Signal.h"
+#include "platform/roomclient/Transport.h"
 
 #include <boost/asio/io_context.hpp>
 
@@ -80,6 +81,8 @@ enum class ReceiverGroup : std::uint8_t { Others = 0, All = 1, MasterClient = 2 
 class RoomClient {
 public:
     RoomClient(boost::asio::io_context& io, RoomClientSettings settings);
+    // The same over connections made by `makeTransport` instead of real sockets.
+    RoomClient(boost::asio::io_context& io, RoomClientSettings settings, TransportFactory makeTransport);
     ~RoomClient();
     RoomClient(const RoomClient&) = delete;
     RoomClient& operator=(const RoomClient&) = delete;

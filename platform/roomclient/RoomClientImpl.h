@@ -34,7 +34,7 @@ public:
     // Reads the body of an ok reply into the client; throws WireError when it is malformed.
     using Apply = std::function<void(Impl&, const OrderedJson& body)>;
 
-    Impl(boost::asio::io_context& io, RoomClientSettings settings);
+    Impl(boost::asio::io_context& io, RoomClientSettings settings, TransportFactory makeTransport);
 
     CallbackAwaitable<Done> operation(std::string op, OrderedJson fields, Apply apply = nullptr);
     CallbackAwaitable<Done> connect();
@@ -85,6 +85,7 @@ private:
     Room& roomForPush(const char* push);
     RoomPlayer& playerForPush(const char* push, std::int32_t actorId);
 
+    TransportFactory makeTransport_;
     std::optional<ServerAddress> address_;
     std::string addressProblem_;
     std::optional<std::string> token_;

@@ -45,4 +45,10 @@ public:
                                            const std::optional<std::filesystem::path>& caFile, Callbacks callbacks);
 };
 
+// Makes the transport of each connection a client opens: Transport::make, or a stand-in that
+// plays the server's side without sockets.
+using TransportFactory = std::function<std::shared_ptr<Transport>(
+    boost::asio::io_context& io, const ServerAddress& address, const std::optional<std::filesystem::path>& caFile,
+    Transport::Callbacks callbacks)>;
+
 }  // namespace qa
