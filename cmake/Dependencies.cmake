@@ -1,6 +1,10 @@
 # Every library comes from Debian; scripts/install-deps installs the packages named here.
 find_package(Threads REQUIRED)
 find_package(Boost 1.74 REQUIRED)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Boost 1.74's Asio looks for C++20 coroutines under GCC only; clang has them too.
+  add_compile_definitions(BOOST_ASIO_HAS_CO_AWAIT=1 BOOST_ASIO_HAS_STD_COROUTINE=1)
+endif()
 find_package(OpenSSL REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)

@@ -12,7 +12,13 @@ if(QA_WERROR)
 endif()
 
 add_library(qa_sanitize INTERFACE)
-if(QA_SANITIZE)
+if(QA_FUZZ)
+  # Every library carries the fuzzer's coverage hooks; only the fuzz targets link its main().
+  # clang 14 cannot emit its indirect-call check (function) in the server's coroutines.
+  target_compile_options(qa_sanitize INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize=function -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(qa_sanitize INTERFACE -fsanitize=address,undefined)
+elseif(QA_SANITIZE)
   target_compile_options(qa_sanitize INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined)
   target_link_options(qa_sanitize INTERFACE -fsanitize=address,undefined)
