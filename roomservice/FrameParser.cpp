@@ -111,8 +111,11 @@ std::size_t skipSpace(std::string_view text, std::size_t i) {
 }
 
 // The id value that starts at `i`: digits alone (JSON allows no leading zero), ending where
-// the value ends.
+// the value ends. "-0" is the integer 0 to a JSON reader, so it is read as one.
 std::optional<std::int32_t> idValueAt(std::string_view text, std::size_t i) {
+    if (text.substr(i, 2) == "-0") {
+        ++i;
+    }
     std::size_t end = i;
     while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
         ++end;
@@ -128,6 +131,38 @@ std::optional<std::int32_t> idValueAt(std::string_view text, std::size_t i) {
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<unsigned> hexDigit(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+    return std::nullopt;
+}
+
+// A key spelt between its quotes is "id" to a JSON reader also when its letters are escaped
+// ("\u0069d"). Other escapes stand for characters that are neither letter.
+bool isIdKey(std::string_view word) {
+    std::string key;
+    for (std::size_t i = 0; i < word.size() && key.size() <= 2; ++i) {
+        if (word[i] != '\\') {
+            key += word[i];
+            continue;
+        }
+        if (word.substr(i + 1, 1) != "u" || word.size() < i + 6) {
+            return false;
+        }
+        unsigned code = 0;
+        for (char c : word.substr(i + 2, 4)) {
+            auto digit = hexDigit(c);
+            if (!digit) return false;
+            code = code * 16 + *digit;
+        }
+        if (code >= 0x80) return false;
+        key += static_cast<char>(code);
+        i += 5;
+    }
+    return key == "id";
 }
 
 }  // namespace
@@ -173,7 +208,7 @@ std::optional<std::int32_t> scanRequestId(std::string_view text) {
         i = skipSpace(text, i + 1);
         if (depth == 1 && keyNext && i < text.size() && text[i] == ':') {
             keyNext = false;
-            if (word == "id") {
+            if (isIdKey(word)) {
                 id = idValueAt(text, skipSpace(text, i + 1));
             }
         }

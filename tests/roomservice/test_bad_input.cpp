@@ -115,6 +115,31 @@ TEST_F(Bad, EachMalformedRequestIsRefusedWithItsCodeAndChangesNothing) {
     expectNothingLost();
 }
 
+// A text the bounds stop before it is built still echoes the id any JSON reader finds in it,
+// however the id is spelt (found by fuzzing: these refusals carried "id": null).
+TEST_F(Bad, RefusalPastABoundEchoesTheIdAsJsonReadsIt) {
+    const std::string deep = repeat('[', 20) + repeat(']', 20);
+    const struct {
+        const char* reason;
+        std::string text;
+        std::int64_t id;
+    } cases[] = {
+        {"the key escaped", R"({"\u0069d":7,"op":"ping","x":)" + deep + "}", 7},
+        {"both letters escaped", R"({"\u0069\u0064":8,"op":"ping","x":)" + deep + "}", 8},
+        {"minus zero", R"({"id":-0,"op":"ping","x":)" + deep + "}", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        master->sendText(c.text);
+        Json reply = master->replyTo(c.id);
+        EXPECT_EQ(reply["code"], 4000) << reply.dump();
+        rs.advance(std::chrono::seconds(1));
+    }
+    // An escape that stands for another letter makes another key.
+    master->sendText(R"({"\u0069e":7,"op":"ping","x":)" + deep + "}");
+    EXPECT_EQ(master->replyTo(-1)["code"], 4000);
+}
+
 TEST_F(Bad, BinaryFrameIsRefused) {
     master->sendBinary(R"({"id":7,"op":"ping"})");
     EXPECT_EQ(master->replyTo(-1)["code"], 4000);
