@@ -1,7 +1,8 @@
 // The server's frame and message handling without sockets: each step is one frame from one of
 // four connections, or a connection ending, or time passing. Every frame goes the way a
 // session sends it (readFrame, then Service::message) and every reply or push the server
-// produces must be one JSON object.
+// produces must be one JSON object, and the reply to a JSON object with a plain id must
+// carry that id.
 //
 // Steps: 'a'..'d' a text frame of connection 0..3, 'A'..'D' a binary frame, 'x'..'z' and
 // '{' the end of connection 0..3 (a new one takes its slot), 't' the clock moves by the
@@ -14,6 +15,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -42,13 +45,25 @@ public:
         if (message->find(R"("token":)") != std::string::npos) {
             token_ = nlohmann::json::parse(*message).value("token", "");
         }
+        if (awaiting_) {
+            reply_ = message;
+            awaiting_ = false;
+        }
     }
+    // The next message sent to this connection is the reply to the request it is handling.
+    void awaitReply() {
+        awaiting_ = true;
+        reply_.reset();
+    }
+    const Message& reply() const { return reply_; }
     void close(std::uint16_t, std::string_view) override { closing_ = true; }
     bool closing() const override { return closing_; }
     const std::string& peer() const override { return peer_; }
 
 private:
     std::string& token_;  // of the user this slot connects as
+    bool awaiting_ = false;
+    Message reply_;
     bool closing_ = false;
     std::string peer_ = "127.0.0.1:40000";
 };
@@ -66,6 +81,9 @@ Settings fuzzSettings() {
     return s;
 }
 
+// A campaign's figure: each input runs several frames through the server.
+std::uint64_t framesHandled = 0;
+
 std::chrono::seconds secondsIn(std::string_view text) {
     long long n = 0;
     for (char c : text.substr(0, 6)) {
@@ -74,15 +92,37 @@ std::chrono::seconds secondsIn(std::string_view text) {
     return std::chrono::seconds(n);
 }
 
+// A text that is one JSON object with a plain id: the id its reply must carry, whatever else
+// is wrong with it (past a bound, unknown operation, bad fields).
+std::optional<std::int64_t> readableId(std::string_view text) {
+    auto body = Json::parse(text, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return std::nullopt;
+    auto id = body.find("id");
+    if (id == body.end() || !id->is_number_integer()) return std::nullopt;
+    auto value = id->get<std::int64_t>();
+    if (value < 0 || value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return value;
+}
+
+void handle(Service& service, FakeConnection& connection, std::string_view text, bool isText, const Limits& limits) {
+    connection.awaitReply();
+    service.message(connection, readFrame(text, isText, limits));
+    ++framesHandled;
+    auto expected = isText ? readableId(text) : std::nullopt;
+    if (expected && connection.reply()) {
+        auto reply = nlohmann::json::parse(*connection.reply());
+        if (reply["id"] != *expected) {
+            std::abort();  // the refusal does not echo an id the client could read
+        }
+    }
+}
+
 std::string connectFrame(const Settings& settings, std::size_t user, const std::string* token) {
     nlohmann::json frame{{"id", 1},           {"op", "connect"},         {"appId", settings.appId},
                          {"appKey", settings.appKey}, {"userId", "u" + std::to_string(user)}, {"gameVersion", "0.0.1"}};
     if (token) frame["token"] = *token;
     return frame.dump();
 }
-
-// A campaign's figure: each input runs several frames through the server.
-std::uint64_t framesHandled = 0;
 
 }  // namespace
 
@@ -112,8 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (k >= '0' && k <= '7') {
             auto i = static_cast<std::size_t>(k - '0') % 4;
             auto frame = connectFrame(settings, i, k >= '4' ? &tokens[i] : nullptr);
-            service.message(*connections[i], readFrame(frame, true, settings.limits));
-            ++framesHandled;
+            handle(service, *connections[i], frame, true, settings.limits);
         } else if (k == 't') {
             clock.advance(secondsIn(step.text));
             service.sweep();
@@ -126,8 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             auto i = static_cast<std::size_t>(static_cast<unsigned char>(k) % 4);
             if (k >= 'a' && k <= 'd') i = static_cast<std::size_t>(k - 'a');
             if (binary) i = static_cast<std::size_t>(k - 'A');
-            service.message(*connections[i], readFrame(step.text, !binary, settings.limits));
-            ++framesHandled;
+            handle(service, *connections[i], step.text, !binary, settings.limits);
         }
     }
     for (auto& c : connections) service.closed(*c);
