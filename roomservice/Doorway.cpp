@@ -177,7 +177,7 @@ void Doorway<Stream>::respond(HttpResponse response, bool keepAlive) {
     std::visit(
         [this, keepAlive](auto& r) {
             r.keep_alive(keepAlive);
-            writeSome(std::make_shared<Outgoing<std::decay_t<decltype(r)>>>(std::move(r)));
+            this->writeSome(std::make_shared<Outgoing<std::decay_t<decltype(r)>>>(std::move(r)));
         },
         response);
 }
