@@ -144,6 +144,25 @@ struct Server::Impl {
 Server::Server(Settings settings, std::shared_ptr<const Clock> clock)
     : impl_(std::make_unique<Impl>(std::move(settings), std::move(clock))) {
     checkSettings(impl_->settings);
+    addOperatorRoutes();
+}
+
+// What operators scrape and balancers probe; both read atomics only, so any network thread
+// may answer them.
+void Server::addOperatorRoutes() {
+    namespace http = boost::beast::http;
+    auto withoutLastNewline = [](std::string text) {  // textResponse ends the body with one
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    };
+    impl_->routes.add("/healthz", [this, withoutLastNewline](const HttpRequest& request) {
+        return textResponse(http::status::ok, request, withoutLastNewline(healthText()));
+    });
+    impl_->routes.add("/metrics", [this, withoutLastNewline](const HttpRequest& request) {
+        TextResponse response = textResponse(http::status::ok, request, withoutLastNewline(metricsText()));
+        response.set(http::field::content_type, "text/plain; version=0.0.4; charset=utf-8");
+        return response;
+    });
 }
 
 Server::~Server() {

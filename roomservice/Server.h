@@ -52,6 +52,8 @@ public:
     std::size_t liveSessions() const;
 
 private:
+    void addOperatorRoutes();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

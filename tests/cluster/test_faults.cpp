@@ -8,6 +8,7 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "tests/cluster/Cluster.h"
+#include "tests/roomservice/HttpProbe.h"
 
 namespace qa::cluster::test {
 namespace {
@@ -141,6 +142,9 @@ TEST_F(RedisOutage, OpenRoomsGoOnDirectoryCallsFailFastAndTheNodesRegisterAgain)
     EXPECT_EQ(master->code("create", {{"name", "x"}}), 4202);  // what needs no directory still answers as ever
     EXPECT_NE(cluster.nodes[0]->metricsText().find("qagame_refusals_total{code=\"4330\"}"), std::string::npos);
     EXPECT_EQ(cluster.nodes[0]->healthText(), "ok\ndirectory down\n");
+    roomd::test::HttpProbe health(cluster.ports[0]);
+    health.send("GET /healthz HTTP/1.1\r\nHost: node\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(health.readToEnd().find("\r\n\r\nok\ndirectory down\n"), std::string::npos);
 
     cluster.redis.start();
     for (std::size_t node = 0; node < 3; ++node) {
@@ -154,6 +158,15 @@ TEST_F(RedisOutage, OpenRoomsGoOnDirectoryCallsFailFastAndTheNodesRegisterAgain)
     Player late = cluster.connect(2, "late");
     Json moved = late->call("join", {{"name", "r"}});
     EXPECT_EQ(moved["move"]["address"], cluster.address(0));
+
+    roomd::test::HttpProbe metrics(cluster.ports[0]);
+    metrics.send("GET /metrics HTTP/1.1\r\nHost: node\r\nConnection: close\r\n\r\n");
+    std::string scraped = metrics.readToEnd();
+    EXPECT_NE(scraped.find("text/plain; version=0.0.4"), std::string::npos);
+    for (const char* figure : {"qagame_directory_up 1\n", "qagame_rooms 1\n", "qagame_refusals_total{code=\"4330\"} ",
+                               "qagame_directory_seconds_count ", "qagame_deliveries_total "}) {
+        EXPECT_NE(scraped.find(figure), std::string::npos) << figure;
+    }
 
     EXPECT_EQ(logged("room directory unavailable"), 3u);
     EXPECT_EQ(logged("room directory available again"), 3u);
