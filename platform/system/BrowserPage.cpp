@@ -26,4 +26,12 @@ BrowserOpen openInBrowser(std::string_view address, const ProgramSpawner&) {
     return {true, {}};
 }
 
+// The page's files are served beside it, under the same folder names as in its file system
+// ("/assets/privacy.html" is "assets/privacy.html" next to the page), so a shipped page opens
+// at that address relative to the page.
+BrowserOpen openShippedPage(const std::filesystem::path& file, const ProgramSpawner&) {
+    qa_open_tab(file.relative_path().generic_string().c_str());
+    return {true, {}};
+}
+
 }  // namespace qa
