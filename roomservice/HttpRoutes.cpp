@@ -48,7 +48,7 @@ TextResponse textResponse(http::status status, const HttpRequest& request, std::
     response.set(http::field::content_type, "text/plain; charset=utf-8");
     response.set(http::field::cache_control, "no-store");
     response.body().assign(text.data(), text.size());
-    response.body() += '\n';
+    if (text.empty() || text.back() != '\n') response.body() += '\n';
     response.prepare_payload();
     return response;
 }

@@ -247,6 +247,14 @@ TEST(Http, AServerThatRunsCanListenOnAnotherAddressToo) {
     room.stillPlays();
 }
 
+TEST(Http, TheNodesHealthAndFiguresHaveRoutesOfTheirOwn) {
+    RoomServer rs;
+    EXPECT_EQ(bodyOf(get(rs.port(), "/healthz")), "ok\n");
+    std::string metrics = get(rs.port(), "/metrics?x=1");
+    EXPECT_EQ(statusOf(metrics), 200);
+    EXPECT_EQ(headerOf(metrics, "Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
+}
+
 TEST(Http, ABuildWithoutTheWebClientSaysSo) {
     RoomServer rs(webSettings(fs::temp_directory_path() / "roomd-no-such-web-root"));
     std::string page = get(rs.port(), "/");
