@@ -52,6 +52,7 @@ EmbeddedServer::EmbeddedServer(std::unique_ptr<roomd::Server> server, std::uint1
 EmbeddedServer::~EmbeddedServer() = default;
 
 std::size_t EmbeddedServer::playersInRooms() const { return server_->memberCount(); }
+void EmbeddedServer::listenAlso(const std::string& address) { server_->listenAlso(address); }
 
 std::unique_ptr<EmbeddedServer> startEmbeddedServerIfAbsent(const EmbeddedServerRequest& request) {
     const auto address = ServerAddress::parse(request.serverAddress);
@@ -64,6 +65,7 @@ std::unique_ptr<EmbeddedServer> startEmbeddedServerIfAbsent(const EmbeddedServer
     settings.appId = request.appId;
     settings.appKey = request.appKey;
     settings.listen = listenAddress(*address);
+    if (!request.webRoot.empty()) settings.webRoot = request.webRoot;
     try {
         auto server = std::make_unique<roomd::Server>(settings);
         const auto port = server->start(settings.listen);

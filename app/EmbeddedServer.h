@@ -27,6 +27,8 @@ public:
     std::uint16_t port() const { return port_; }
     // The players in this server's rooms, from any thread but the server's.
     std::size_t playersInRooms() const;
+    // Listens on `address` ("192.168.1.20:7350") too; throws std::runtime_error when it cannot.
+    void listenAlso(const std::string& address);
 
 private:
     std::unique_ptr<roomd::Server> server_;
@@ -39,6 +41,7 @@ struct EmbeddedServerRequest {
     std::string appKey;
     // How long the look for a running server may take; the start-up waits for it.
     std::chrono::milliseconds probeTimeout{300};
+    std::string webRoot;  // the browser client it serves; empty: where this build installs it
 };
 
 // Null when the address is not ws:// on loopback, when a server answers there, or when the

@@ -2,6 +2,7 @@
 
 #include "app/AppRegistry.h"
 #include "app/LoginRegistry.h"
+#include "invite/InviteRegistry.h"
 #include "platform/core/Registry.h"
 #include "play/PlayRegistry.h"
 #include "profile/ProfileRegistry.h"
@@ -19,6 +20,7 @@ void registerGame(Registry& registry) {
     registerLogin(registry);
     registerProfile(registry);
     registerRooms(registry);
+    registerInvite(registry);
     registerPlay(registry);
     registerRecords(registry);
     registerSavedAnswers(registry);

@@ -51,6 +51,8 @@ void setupGameDevice(Device& device, const Settings& settings, const GameDeviceP
     };
     device.provide<WebBrowser>(std::make_shared<WebBrowser>(WebBrowser{std::move(browser)}));
     if (parts.hostedPlayers) device.provide<HostedServer>(std::make_shared<HostedServer>(HostedServer{parts.hostedPlayers}));
+    device.provide<Invitations>(parts.invitations ? parts.invitations
+                                                  : std::make_shared<Invitations>(std::nullopt, settings));
     provideStandIns(device, settings);
     auto pictures = std::make_shared<PictureCatalog>(parts.assets / "pictures");
     device.provide<PictureCatalog>(pictures);

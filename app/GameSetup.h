@@ -6,10 +6,12 @@
 // wake up). Runs on the device's thread, before its first frame. A fault in the scenes stops
 // the set-up with a SceneError naming the file and the path.
 
+#include "invite/Invitations.h"
 #include "platform/system/Browser.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace qa {
@@ -24,6 +26,8 @@ struct GameDeviceParts {
     std::function<BrowserOpen(std::string_view address)> browser;
     // The players in the rooms of the server this game runs itself; empty when it runs none.
     std::function<std::size_t()> hostedPlayers = nullptr;
+    // The join links of the invite panel; empty: links to the configured server.
+    std::shared_ptr<Invitations> invitations = nullptr;
 };
 
 // The assets folder next to the running program, or the source tree's when run from a build.

@@ -117,7 +117,7 @@ int main() {
     auto* device = new qa::Device(qa::DeviceOptions{settings.dataDir, qa::DeviceClock::Mode::Wall, std::nullopt, true, "qagame"});
     qa::log().info("starting: {}", settings.describe());
     try {
-        qa::setupGameDevice(*device, settings, qa::GameDeviceParts{"/assets", {}});
+        qa::setupGameDevice(*device, settings, qa::GameDeviceParts{"/assets", {}, {}});
     } catch (const std::exception& e) {
         qa_page_failed((std::string("the scene cannot be loaded: ") + e.what()).c_str());
         return 1;

@@ -3,6 +3,7 @@
 
 #include "app/EmbeddedServer.h"
 #include "app/GameSetup.h"
+#include "invite/desktop/DesktopInvite.h"
 #include "frontend/Window.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
@@ -70,12 +71,26 @@ int play(const qa::Settings& settings) {
     spdlog::set_default_logger(spdlog::stderr_color_mt("launcher"));
     spdlog::set_level(spdlog::level::from_str(settings.logLevel));
     // Declared before the device so that it is stopped after the device's connection is gone.
-    auto embedded = qa::startEmbeddedServerIfAbsent({settings.server, settings.appId, settings.appKey});
+    qa::EmbeddedServerRequest request;
+    request.serverAddress = settings.server;
+    request.appId = settings.appId;
+    request.appKey = settings.appKey;
+    request.webRoot = settings.webRoot;
+    auto embedded = qa::startEmbeddedServerIfAbsent(request);
+    auto invitations = std::make_shared<qa::Invitations>(
+        embedded ? std::optional<qa::OwnServer>(qa::OwnServer{
+                       embedded->port(), [server = embedded.get()](const std::string& at) { server->listenAlso(at); },
+                       qa::machineNetworkAddress})
+                 : std::nullopt,
+        settings, qa::qrPicture);
+    if (settings.inviteLan)
+        if (auto problem = invitations->openToNetwork())
+            spdlog::warn("players on the local network cannot join: {}", *problem);
     qa::Device device(deviceOptions(settings));
     qa::log().set_level(spdlog::level::from_str(settings.logLevel));
     qa::log().info("starting: {}", settings.describe());
     auto assets = qa::defaultAssetsFolder();
-    qa::GameDeviceParts parts{assets, {}, {}};
+    qa::GameDeviceParts parts{assets, {}, {}, invitations};
     if (embedded) parts.hostedPlayers = [server = embedded.get()] { return server->playersInRooms(); };
     try {
         qa::setupGameDevice(device, settings, parts);

@@ -24,7 +24,7 @@ Figures measure(bool software, const std::filesystem::path& data) {
     settings.server = "ws://127.0.0.1:9";  // nobody there: the start-up's connection fails at once
     qa::Device device(qa::DeviceOptions{data, qa::DeviceClock::Mode::Wall, 1, false, "bench"});
     device.prefs().setInt("Private", 1);
-    qa::setupGameDevice(device, settings, qa::GameDeviceParts{qa::defaultAssetsFolder(), {}});
+    qa::setupGameDevice(device, settings, qa::GameDeviceParts{qa::defaultAssetsFolder(), {}, {}});
     // The first frames make the room client that the room screen subscribes to when shown.
     for (int i = 0; i < 3; ++i) device.frame();
     qa::bench::openReveal(device.scene());

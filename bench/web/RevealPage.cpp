@@ -67,7 +67,7 @@ void start() {
     settings.server = "ws://127.0.0.1:9";  // nobody there: the start-up's connection fails at once
     auto* device = new qa::Device(qa::DeviceOptions{settings.dataDir, qa::DeviceClock::Mode::Wall, 1, false, "bench"});
     device->prefs().setInt("Private", 1);
-    qa::setupGameDevice(*device, settings, qa::GameDeviceParts{"/assets", {}});
+    qa::setupGameDevice(*device, settings, qa::GameDeviceParts{"/assets", {}, {}});
     for (int i = 0; i < 3; ++i) device->frame();
     qa::bench::openReveal(device->scene());
     auto* bench = new Bench{device, new qa::frontend::PageWindow(*device),

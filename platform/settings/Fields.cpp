@@ -3,6 +3,8 @@
 #include "platform/core/Utf8.h"
 #include "platform/system/Address.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -105,6 +107,25 @@ const Field table[] = {
          if (std::filesystem::exists(text(v), ec) && !std::filesystem::is_directory(text(v), ec))
              return withValue("is not a folder", text(v));
          s.dataDir = text(v);
+         return std::nullopt;
+     }},
+    {"web_root", "--web-root", Kind::text, "folder of the browser client the embedded room server serves",
+     [](Settings& s, const RawValue& v) -> Problem {
+         if (auto p = nonEmpty(text(v))) return p;
+         s.webRoot = text(v);
+         return std::nullopt;
+     }},
+    {"invite.lan", "--invite-lan", Kind::boolean, "let players on this network join: the embedded server listens there too",
+     [](Settings& s, const RawValue& v) -> Problem {
+         s.inviteLan = std::get<bool>(v);
+         return std::nullopt;
+     }},
+    {"invite.address", "--invite-address", Kind::text, "this machine's network address for invitations (IP)",
+     [](Settings& s, const RawValue& v) -> Problem {
+         unsigned char bytes[16];
+         if (inet_pton(AF_INET, text(v).c_str(), bytes) != 1 && inet_pton(AF_INET6, text(v).c_str(), bytes) != 1)
+             return withValue("must be an IP address such as 192.168.1.20", text(v));
+         s.inviteAddress = text(v);
          return std::nullopt;
      }},
     {"log_level", "--log-level", Kind::text, "trace, debug, info, warn, error, critical or off",

@@ -48,6 +48,14 @@ struct Settings {
     std::optional<std::filesystem::path> caFile;  // trust anchors for secure connections
     std::filesystem::path dataDir;                 // the folder of this profile
     std::optional<std::filesystem::path> configFile;  // the file that was read, if any
+    // The browser client the embedded room server serves; empty: where this build installs it.
+    std::string webRoot;
+    // The embedded room server can also listen on the machine's network address, so that
+    // players on the same network join from their phones: from the start with `inviteLan`,
+    // else once the host agrees in the invite panel. `inviteAddress` is that address (an IP
+    // literal); empty: the machine's own, found when needed.
+    bool inviteLan = false;
+    std::string inviteAddress;
 
     bool headless = false;
     ControlMode control = ControlMode::none;

@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qa::e2e {
 namespace {
@@ -27,13 +29,8 @@ const std::filesystem::path outputDir = QA_OUTPUT_DIR;
 // answered "ok", and a failed one is reported with the player's name and the command.
 class Player {
 public:
-    Player(std::string who, int seed, std::uint16_t port)
-        : who_(std::move(who)),
-          game_(QA_GAME_PROGRAM,
-                {"--control", "stdio", "--clock", "manual", "--seed", std::to_string(seed), "--data-dir",
-                 (outputDir / "e2e-data" / who_).string(), "--server", "ws://127.0.0.1:" + std::to_string(port),
-                 "--log-level", "info"},
-                outputDir / ("e2e-" + who_ + ".log")) {}
+    Player(std::string who, int seed, std::uint16_t port, const std::vector<std::string>& more = {})
+        : who_(std::move(who)), game_(QA_GAME_PROGRAM, arguments(who_, seed, port, more), outputDir / ("e2e-" + who_ + ".log")) {}
 
     std::string ask(const std::string& line, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         return game_.command(line, limit);
@@ -69,6 +66,14 @@ public:
     static inline int shots_ = 0;
 
 private:
+    static std::vector<std::string> arguments(const std::string& who, int seed, std::uint16_t port,
+                                              const std::vector<std::string>& more) {
+        std::vector<std::string> args{"--control", "stdio", "--clock", "manual", "--seed", std::to_string(seed),
+                                      "--data-dir", (outputDir / "e2e-data" / who).string(), "--server",
+                                      "ws://127.0.0.1:" + std::to_string(port), "--log-level", "info"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
     std::string text(const std::string& line) {
         auto answer = ask(line);
         if (answer.rfind("ok ", 0) != 0) {
@@ -358,6 +363,49 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
     guest.act("frames 3");
     guest.shot("login");
     guest.shot("start-end");
+}
+
+// The host's invite panel: it asks before opening the game's own server to the network, then
+// shows the room's join link, and the QR code drawn in the window reads back as that link.
+// The "network address" is 127.0.0.2, a loopback address, so nothing listens beyond this machine.
+TEST_F(RoundInWindows, TheInvitePanelsQrCodeReadsAsItsLink) {
+    if (std::system("command -v zbarimg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no zbarimg to read the QR code";
+    Player host("host", 33, port_, {"--invite-address", "127.0.0.2"});
+    ASSERT_TRUE(host.waitShown("PrivateCanvas"));
+    ASSERT_TRUE(host.tap("PrivateCanvas/OKButton"));
+    ASSERT_TRUE(host.waitShown("StartCanvas"));
+    ASSERT_TRUE(openOnceConnected(host, "StartCanvas/CreateRoomButton", "CreatRoomCanvas"));
+    host.type("CreatRoomCanvas/RoomNameInputfield", "周末派对");
+    host.toggle("CreatRoomCanvas/QuestionBankToggles/PersonalBank", true);
+    ASSERT_TRUE(host.tap("CreatRoomCanvas/ConfirmButton"));
+    ASSERT_TRUE(host.waitShown("RoomCanvas"));
+
+    const std::string panel = "RoomCanvas/InviteCanvas/";
+    ASSERT_TRUE(host.tap("RoomCanvas/InviteButton"));
+    EXPECT_TRUE(host.shown(panel + "ConfirmButton")) << "the host is asked first";
+    EXPECT_FALSE(host.shown(panel + "Code"));
+    EXPECT_NE(host.label(panel + "Message").find("同一网络"), std::string::npos);
+    host.act("screenshot " + quoted((outputDir / "invite-1-ask.png").string()));
+    ASSERT_TRUE(host.tap(panel + "ConfirmButton"));
+    ASSERT_TRUE(host.shown(panel + "Code"));
+    const std::string link = host.label(panel + "Code/Link");
+    EXPECT_EQ(link, "http://127.0.0.2:" + std::to_string(port_) + "/?room=%E5%91%A8%E6%9C%AB%E6%B4%BE%E5%AF%B9");
+    const auto shot = outputDir / "invite-2-link.png";
+    ASSERT_TRUE(host.act("screenshot " + quoted(shot.string())));
+
+    std::string read;
+    if (FILE* zbar = popen(("zbarimg --quiet --raw " + quoted(shot.string())).c_str(), "r")) {
+        char chunk[512];
+        while (std::fgets(chunk, sizeof chunk, zbar)) read += chunk;
+        pclose(zbar);
+    }
+    while (!read.empty() && (read.back() == '\n' || read.back() == '\r')) read.pop_back();
+    EXPECT_EQ(read, link);
+
+    // Opened once, the panel shows the link straight away.
+    ASSERT_TRUE(host.tap(panel + "CloseButton"));
+    ASSERT_TRUE(host.tap("RoomCanvas/InviteButton"));
+    EXPECT_TRUE(host.shown(panel + "Code"));
 }
 
 }  // namespace

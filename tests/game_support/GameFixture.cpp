@@ -41,7 +41,7 @@ void GameDevice::launch(const Settings& settings) {
                               browserOpened_.emplace_back(address);
                               return BrowserOpen{true, {}};
                           },
-                          options_.hostedPlayers};
+                          options_.hostedPlayers, {}};
     bool consent = options_.consentGiven;
     auto stored = options_.stored;
     thread_ = std::make_unique<DeviceThread>(device, [settings, parts, consent, stored](Device& d) {

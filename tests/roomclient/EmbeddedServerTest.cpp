@@ -19,7 +19,7 @@ protected:
         return probe.local_endpoint().port();
     }
     EmbeddedServerRequest request(const std::string& address) {
-        return {address, roomd::kDefaultAppId, "Kk7Lm2Vb9Rt4Nc8Hs1Kd6Wf3Jp5Zg0Ya7Eu2Mo9A", std::chrono::milliseconds(300)};
+        return {address, roomd::kDefaultAppId, "Kk7Lm2Vb9Rt4Nc8Hs1Kd6Wf3Jp5Zg0Ya7Eu2Mo9A", std::chrono::milliseconds(300), {}};
     }
     RoomClientSettings clientFor(const std::string& userId, const EmbeddedServerRequest& r) {
         return {r.appId, r.appKey, userId, true, "0.0.1", r.serverAddress, std::nullopt};

@@ -1,0 +1,61 @@
+#include "invite/Invitations.h"
+
+#include "platform/core/Log.h"
+#include "platform/roomclient/ServerAddress.h"
+#include "platform/settings/Settings.h"
+
+
+#include <fmt/format.h>
+
+
+namespace qa {
+
+std::string percentEncoded(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '.' || c == '_' || c == '~';
+        out += unreserved ? std::string(1, static_cast<char>(c)) : fmt::format("%{:02X}", c);
+    }
+    return out;
+}
+
+std::string joinLink(bool secure, std::string_view host, std::uint16_t port, std::string_view room) {
+    const bool v6 = host.find(':') != std::string_view::npos;
+    return fmt::format("{}://{}{}{}:{}/?room={}", secure ? "https" : "http", v6 ? "[" : "", host, v6 ? "]" : "", port,
+                       percentEncoded(room));
+}
+
+Invitations::Invitations(std::optional<OwnServer> own, const Settings& settings, QrDrawer qrCodes)
+    : own_(std::move(own)), qrCodes_(std::move(qrCodes)), configuredAddress_(settings.inviteAddress) {
+    if (own_) {
+        port_ = own_->port;
+        return;
+    }
+    if (auto address = ServerAddress::parse(settings.server)) {
+        secure_ = address->secure;
+        host_ = address->host;
+        port_ = address->port;
+    }
+}
+
+std::optional<std::string> Invitations::openToNetwork() {
+    if (ready()) return std::nullopt;
+    auto address = configuredAddress_.empty() ? own_->networkAddress() : std::optional<std::string>(configuredAddress_);
+    if (!address) return "没有找到这台电脑的局域网地址，请先连上 Wi-Fi 或网线。";
+    try {
+        const bool v6 = address->find(':') != std::string::npos;
+        own_->listenOn((v6 ? "[" + *address + "]" : *address) + ":" + std::to_string(port_));
+    } catch (const std::exception& e) {
+        log().error("the room server cannot listen on {}: {}", *address, e.what());
+        return "无法在局域网地址 " + *address + " 上开启房间服务器。";
+    }
+    log().info("room server open to the local network at {}:{}", *address, port_);
+    host_ = *address;
+    openToNetwork_ = true;
+    return std::nullopt;
+}
+
+std::string Invitations::link(std::string_view room) const { return joinLink(secure_, host_, port_, room); }
+
+}  // namespace qa

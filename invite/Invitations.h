@@ -1,0 +1,68 @@
+#pragma once
+// How friends join the host's room from their phones: the room's join link, a QR code of it,
+// and the opening of the game's own room server to the local network that the link needs.
+// That server listens on this machine only until the host agrees in the invite panel (asked
+// once) or the settings say so. A game that plays on another server invites to that one,
+// its address turned into the web page's (ws:// to http://, wss:// to https://). Main thread
+// of the device.
+
+#include "platform/core/Picture.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qa {
+
+struct Settings;
+
+// The game's own room server, as the invitations need it: its port, how it starts listening
+// on another address too (throws std::runtime_error when it cannot), and how this machine's
+// network address is found (machineNetworkAddress() on the desktop).
+struct OwnServer {
+    std::uint16_t port = 0;
+    std::function<void(const std::string& address)> listenOn;
+    std::function<std::optional<std::string>()> networkAddress;
+};
+
+// Draws `text` as a QR code `side` pixels square (qrPicture() on the desktop).
+using QrDrawer = std::function<PictureRef(std::string_view text, int side)>;
+
+class Invitations {
+public:
+    // `own` is the game's own server when it runs one, else nothing; without `qrCodes` the
+    // panel shows the link as text only (the browser build has no QR encoder).
+    Invitations(std::optional<OwnServer> own, const Settings& settings, QrDrawer qrCodes = {});
+
+    // True when the link can be given out as it is; false while the game's own server still
+    // listens on this machine only and the host has not agreed to open it.
+    bool ready() const { return !own_ || openToNetwork_; }
+    // True when the players who can join are those on this machine's network.
+    bool onLocalNetwork() const { return own_.has_value(); }
+    // Opens the game's own server to this machine's network; the problem, in the player's
+    // words, when it cannot.
+    std::optional<std::string> openToNetwork();
+    // The join link of `room`; meaningful once ready().
+    std::string link(std::string_view room) const;
+    // The link as a QR code; null where no QR codes can be drawn.
+    PictureRef qrCode(std::string_view link, int side) const { return qrCodes_ ? qrCodes_(link, side) : nullptr; }
+
+private:
+    std::optional<OwnServer> own_;
+    QrDrawer qrCodes_;
+    std::string configuredAddress_;  // the settings' network address; empty: the machine's own
+    bool secure_ = false;
+    std::string host_;
+    std::uint16_t port_ = 0;
+    bool openToNetwork_ = false;
+};
+
+// `text` with every byte outside the URL's unreserved characters written as %XX.
+std::string percentEncoded(std::string_view text);
+
+// "http://host:port/?room=NAME" (https with `secure`), IPv6 hosts in brackets.
+std::string joinLink(bool secure, std::string_view host, std::uint16_t port, std::string_view room);
+
+}  // namespace qa

@@ -1,0 +1,87 @@
+#include "invite/InviteControl.h"
+
+#include "app/MainControl.h"
+#include "invite/Invitations.h"
+#include "platform/core/SceneObject.h"
+#include "platform/device/Device.h"
+#include "platform/roomclient/RoomClient.h"
+
+namespace qa {
+
+namespace {
+constexpr int kCodeSide = 300;  // the QR code's rect, drawn pixel for pixel in a 1280x720 window
+constexpr const char* askText =
+    "开启后，和这台电脑连着同一网络（同一个无线网）的玩家，都能用手机扫码或打开链接加入这个房间。\n要开启吗？";
+constexpr const char* localHint = "和这台电脑在同一网络（同一个无线网）里的玩家，用手机扫码或打开链接就能加入。";
+constexpr const char* serverHint = "用手机扫码或打开链接，就能加入这个房间。";
+
+std::string currentRoomName() {
+    auto* main = MainControl::_instance;
+    const Room* room = main && main->client ? main->client->currentRoom() : nullptr;
+    return room ? room->name : std::string();
+}
+}  // namespace
+
+InviteControl::InviteControl(SceneObject& owner) : Behaviour(owner) {
+    auto& panel = object();
+    code_ = &panel.require("Code");
+    message_ = &panel.require("Message");
+    confirm_ = &panel.require("ConfirmButton");
+    title_ = &panel.require("Title").requireLabel();
+    messageText_ = &message_->requireLabel();
+    qrCode_ = &panel.require("Code/QrCode").requireImage();
+    link_ = &panel.require("Code/Link").requireLabel();
+    hint_ = &panel.require("Code/Hint").requireLabel();
+    closeText_ = &panel.require("CloseButton").requireLabel();
+}
+
+InviteControl::~InviteControl() {
+    if (_instance == this) _instance = nullptr;
+}
+
+void InviteControl::onCreated() { _instance = this; }
+
+void InviteControl::Open() {
+    object().setShown(true);
+    if (Device::current().service<Invitations>().ready())
+        showLink();
+    else
+        showMessage(askText, true);
+}
+
+void InviteControl::AllowNetwork() {
+    if (auto problem = Device::current().service<Invitations>().openToNetwork())
+        showMessage(*problem, false);
+    else
+        showLink();
+}
+
+void InviteControl::showLink() {
+    const auto& invitations = Device::current().service<Invitations>();
+    const std::string room = currentRoomName();
+    if (room.empty()) {
+        showMessage("现在不在房间里，没有可以邀请的房间。", false);
+        return;
+    }
+    const std::string link = invitations.link(room);
+    title_->text = "邀请好友加入「" + room + "」";
+    qrCode_->picture = invitations.qrCode(link, kCodeSide);
+    object().require("Code/QrCode").setShown(qrCode_->picture != nullptr);
+    link_->text = link;
+    hint_->text = invitations.onLocalNetwork() ? localHint : serverHint;
+    code_->setShown(true);
+    message_->setShown(false);
+    confirm_->setShown(false);
+    closeText_->text = "关闭";
+}
+
+void InviteControl::showMessage(const std::string& text, bool asking) {
+    title_->text = "邀请好友";
+    messageText_->text = text;
+    message_->setShown(true);
+    code_->setShown(false);
+    confirm_->setShown(asking);
+    closeText_->text = asking ? "取消" : "关闭";
+}
+
+}  // namespace qa

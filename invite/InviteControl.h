@@ -1,0 +1,40 @@
+#pragma once
+// The invite panel of the room screen (ours): the room's join link as text and as a QR code,
+// for friends to open on their phones. On the host's own room server it first asks, once per
+// run, to open that server to the local network, and says plainly who can join then. Attached
+// to "RoomCanvas/InviteCanvas" and reached through `_instance` (thread-local). Main thread only.
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Components.h"
+
+#include <string>
+
+namespace qa {
+
+class InviteControl : public Behaviour {
+public:
+    explicit InviteControl(SceneObject& owner);
+    ~InviteControl() override;
+
+    static inline thread_local InviteControl* _instance = nullptr;
+
+    void onCreated() override;  // sets _instance
+    void Open();                // the room screen's invite button
+    void AllowNetwork();        // the host agrees to open the game's own server
+
+private:
+    void showLink();
+    void showMessage(const std::string& text, bool asking);
+
+    SceneObject* code_ = nullptr;
+    SceneObject* message_ = nullptr;
+    SceneObject* confirm_ = nullptr;
+    Label* title_ = nullptr;
+    Label* messageText_ = nullptr;
+    Image* qrCode_ = nullptr;
+    Label* link_ = nullptr;
+    Label* hint_ = nullptr;
+    Label* closeText_ = nullptr;
+};
+
+}  // namespace qa

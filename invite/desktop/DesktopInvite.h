@@ -1,0 +1,21 @@
+#pragma once
+// What the invitations need from the desktop: QR codes drawn with libqrencode, and this
+// machine's address on its network. The browser build has neither.
+
+#include "platform/core/Picture.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qa {
+
+// A QR code of `text`, black on white with the standard quiet zone, `side` pixels square.
+// Throws std::runtime_error when the text does not fit in a QR code of that size.
+PictureRef qrPicture(std::string_view text, int side);
+
+// This machine's address on its network: the first IPv4 address of an interface that is up
+// and not loopback, a private one (10/8, 172.16/12, 192.168/16) before others.
+std::optional<std::string> machineNetworkAddress();
+
+}  // namespace qa
