@@ -111,7 +111,6 @@ const Field table[] = {
      }},
     {"web_root", "--web-root", Kind::text, "folder of the browser client the embedded room server serves",
      [](Settings& s, const RawValue& v) -> Problem {
-         if (auto p = nonEmpty(text(v))) return p;
          s.webRoot = text(v);
          return std::nullopt;
      }},
@@ -123,7 +122,7 @@ const Field table[] = {
     {"invite.address", "--invite-address", Kind::text, "this machine's network address for invitations (IP)",
      [](Settings& s, const RawValue& v) -> Problem {
          unsigned char bytes[16];
-         if (inet_pton(AF_INET, text(v).c_str(), bytes) != 1 && inet_pton(AF_INET6, text(v).c_str(), bytes) != 1)
+         if (!text(v).empty() && inet_pton(AF_INET, text(v).c_str(), bytes) != 1 && inet_pton(AF_INET6, text(v).c_str(), bytes) != 1)
              return withValue("must be an IP address such as 192.168.1.20", text(v));
          s.inviteAddress = text(v);
          return std::nullopt;

@@ -247,6 +247,7 @@ TEST_F(SettingsTest, BadFlagsAndEnvironmentAreRefused) {
         {__LINE__, {"--control", "tcp"}, "--control: must be one of stdio"},
         {__LINE__, {"--width", "wide"}, "--width"},
         {__LINE__, {"--seed", "-1"}, "--seed: must be from 0"},
+        {__LINE__, {"--invite-address", "my-laptop"}, "--invite-address: must be an IP address"},
         {__LINE__, {"--compliance-result", "1", "--compliance-error", "x"}, "excludes"},
         {__LINE__, {"--config", "/no/such/qagame.toml"}, "cannot read the settings file /no/such/qagame.toml"},
         {__LINE__, {"stray"}, "stray"},
