@@ -71,6 +71,7 @@ TEST(Log, OutsideTextsAreEscaped) {
         EXPECT_NE(line.rfind("[info] user admin", 0), 0u) << "a forged line";
     }
     EXPECT_NE(text.find("user " + cases[0].logged + " resumed"), std::string::npos);
+    rs.server().stop();  // its last connections log as it stops, while the capture still listens
 }
 
 }  // namespace
