@@ -230,16 +230,33 @@ private:
         }
     }
 
+    // The parked read holds its connection, which holds this state: a wait that is destroyed
+    // without running (its io_context goes while the peer is silent) lets go of the parked
+    // read, or the connection would keep itself alive for ever.
+    struct WaitHold {
+        explicit WaitHold(std::shared_ptr<State> s) : state(std::move(s)) {}
+        WaitHold(WaitHold&&) noexcept = default;
+        WaitHold& operator=(WaitHold&&) = delete;
+        ~WaitHold() {
+            if (state) {
+                state->waiting = false;
+                std::unique_ptr<ParkedRead> abandoned = std::move(state->parked);
+            }
+        }
+        std::shared_ptr<State> state;
+    };
+
     static void awaitReadable(const std::shared_ptr<State>& state) {
         if (std::exchange(state->waiting, true)) {
             return;
         }
-        state->inner.async_wait(TcpSocket::wait_read, [state](boost::beast::error_code) {
+        state->inner.async_wait(TcpSocket::wait_read, [hold = WaitHold(state)](boost::beast::error_code) mutable {
             // On an error too: the read that follows meets it and reports it.
-            state->waiting = false;
-            state->readable = true;
-            if (auto parked = std::move(state->parked)) {
-                parked->resume(state);
+            std::shared_ptr<State> s = std::move(hold.state);
+            s->waiting = false;
+            s->readable = true;
+            if (auto parked = std::move(s->parked)) {
+                parked->resume(s);
             }
         });
     }

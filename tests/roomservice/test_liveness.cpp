@@ -182,6 +182,20 @@ TEST(Liveness, StopTellsMembersAndClosesEveryConnectionCleanly) {
     EXPECT_EQ(stopped.wait_for(kWait), std::future_status::ready);
 }
 
+// A peer that neither answers the close nor goes away is given up after the stop's grace
+// time; its session, waiting for bytes that never come, goes with the server (the sanitizer
+// build finds it otherwise).
+TEST(Liveness, StopGivesUpAPeerThatNeverAnswersTheClose) {
+    auto rs = std::make_unique<RoomServer>();
+    Player silent = rs->connect("silent");
+    auto began = std::chrono::steady_clock::now();
+    rs.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, kWait);
+    Closed closed = silent->waitClosed();
+    EXPECT_TRUE(closed.closeFrame);
+    EXPECT_EQ(closed.reason, "server stopping");
+}
+
 // A throwaway self-signed certificate for 127.0.0.1.
 struct Certificate {
     std::filesystem::path cert;
