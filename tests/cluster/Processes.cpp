@@ -61,6 +61,9 @@ Child::Child(const std::vector<std::string>& argv, const std::filesystem::path& 
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&files, 1, 2);
+    // Nothing else of ours: a child holding a copy of a test's socket keeps that connection
+    // open after the test has closed it, so the peer never sees it end.
+    posix_spawn_file_actions_addclosefrom_np(&files, 3);
     std::vector<char*> args;
     for (const auto& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));

@@ -117,6 +117,18 @@ struct RedisOutage : testing::Test {
         }
         return n;
     }
+    // Once its clients have gone, each node has noticed every close and freed every session.
+    void expectEveryConnectionGone() {
+        for (Player* p : {&master, &guest, &there, &leaver}) {
+            p->client.reset();
+        }
+        for (std::size_t node = 0; node < cluster.nodes.size(); ++node) {
+            roomd::Server& server = *cluster.nodes[node];
+            auto gone = until(std::chrono::seconds(5), [&] { return server.liveSessions() == 0 && server.connectionCount() == 0; });
+            EXPECT_LT(gone, std::chrono::seconds(5)) << "node " << node << " still holds " << server.liveSessions()
+                                                     << " sessions and " << server.connectionCount() << " connections";
+        }
+    }
 
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> lines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1000);
     Cluster cluster;
@@ -173,6 +185,8 @@ TEST_F(RedisOutage, OpenRoomsGoOnDirectoryCallsFailFastAndTheNodesRegisterAgain)
     for (const auto& line : lines->last_formatted()) {
         EXPECT_EQ(line.find(roomd::kDefaultAppKey), std::string::npos) << line;
     }
+    late.client.reset();
+    expectEveryConnectionGone();
 }
 
 }  // namespace
