@@ -2,37 +2,42 @@
 
 #include <sstream>
 
-#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "tests/roomservice/Fixture.h"
 
 namespace qa::roomd::test {
 namespace {
 
-// Everything the server logs while it lives.
+// Everything the server logs while it lives. A logger's sinks must not change while another
+// thread logs through them, so a capture is made before its server starts and ends after
+// that server has stopped.
 struct LogCapture {
-    LogCapture() : sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(lines)) {
+    LogCapture() {
         sink->set_pattern("%v");
         log().sinks().push_back(sink);
-        log().set_level(spdlog::level::info);
     }
     ~LogCapture() {
         auto& sinks = log().sinks();
         sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
         log().set_level(spdlog::level::warn);
     }
+    // What was logged so far; the sink takes its lock, since the server may be logging.
     std::string text() {
-        log().flush();
-        return lines.str();
+        std::string all;
+        for (const std::string& line : sink->last_formatted()) {
+            all += line;
+        }
+        return all;
     }
 
-    std::ostringstream lines;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink;
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(10000);
 };
 
 TEST(Log, OutsideTextsAreEscaped) {
-    RoomServer rs;
     LogCapture capture;
+    RoomServer rs;
+    log().set_level(spdlog::level::info);  // a server starts at warn
     const std::string forged = "\n[info] user admin connected";
     const struct {
         const char* what;
