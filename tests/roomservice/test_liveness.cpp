@@ -99,8 +99,9 @@ TEST(Liveness, StalledClientIsDroppedAndTheOthersGoOn) {
 // second one would overwrite the first one's handler, which holds the session, and the
 // session would never be freed after the idle timeout drops the connection.
 TEST(Liveness, StalledReaderThatPingsLeavesNoSessionBehind) {
+    using std::chrono::steady_clock;
     Settings s = testSettings();
-    s.timeouts.idle = 1000ms;
+    s.timeouts.idle = 2000ms;
     s.limits.maxQueuedBytes = 64 << 20;  // the queue holds what the kernel does not take
     s.limits.maxTextBytes = 60000;
     RoomServer rs(s);
@@ -108,21 +109,31 @@ TEST(Liveness, StalledReaderThatPingsLeavesNoSessionBehind) {
     Player stalled = rs.connect("x");
     sender->ok("create", {{"name", "r"}, {"options", gameOptions()}});
     stalled->ok("join", {{"name", "r"}});
-    auto lastHeard = std::chrono::steady_clock::now();
+    int id = 50;
+    auto speak = [&] {
+        stalled->sendText(fmt::format(R"({{"id":{},"op":"ping"}})", id++));
+        return steady_clock::now();
+    };
+    // However long a loaded machine takes to queue the events, the stalled client speaks
+    // often enough meanwhile that the server neither pings nor drops it yet.
+    auto lastSpoke = speak();
     Json big{{"code", 9}, {"data", {{"blob", std::string(50000, 'b')}}}, {"targets", {2}}};
     for (int i = 0; i < 200; ++i) {  // 10 MB: more than the kernel's buffers hold
         sender->ok("event", big);
+        if (steady_clock::now() - lastSpoke >= s.timeouts.idle / 4) {
+            lastSpoke = speak();
+        }
     }
     // Past half the idle timeout the server pings; the ping waits behind the write. Each
     // request makes the connection heard again, and earns it another ping later on.
-    for (int id = 50; id < 53; ++id) {
-        lastHeard += 700ms;
-        while (std::chrono::steady_clock::now() < lastHeard) {
+    for (int round = 0; round < 3; ++round) {
+        auto quietUntil = lastSpoke + s.timeouts.idle * 7 / 10;
+        while (steady_clock::now() < quietUntil) {
             sender->ok("ping");  // the sender reads, so it answers the server's pings
             std::this_thread::sleep_for(20ms);
         }
         ASSERT_FALSE(sender->hasPush("playerActivity")) << "the stalled client was dropped too early";
-        stalled->sendText(fmt::format(R"({{"id":{},"op":"ping"}})", id));
+        lastSpoke = speak();
     }
     EXPECT_EQ(sender->push("playerActivity"), (Json{{"push", "playerActivity"}, {"actor", 2}, {"active", false}}));
     sender->dropConnection();
