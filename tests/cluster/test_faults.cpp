@@ -1,6 +1,7 @@
 // Faults of a cluster: a node killed outright, and the directory's Redis stopped and started
 // again (empty, as a Redis without persistence comes back).
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -97,9 +98,19 @@ TEST(ClusterFaults, KilledNodeLeavesTheOthersAloneAndItsNamesAndUsersFreeWithinT
     EXPECT_LT(cleared, std::chrono::seconds(3));
 }
 
+// The nodes' log lines. A logger's sinks must not change while a node logs through them, so
+// they are taken before the cluster starts and let go only once it has stopped.
+struct LogLines {
+    LogLines() { roomd::log().sinks().push_back(sink); }
+    ~LogLines() {
+        auto& sinks = roomd::log().sinks();
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    }
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1000);
+};
+
 struct RedisOutage : testing::Test {
     void SetUp() override {
-        roomd::log().sinks().push_back(lines);
         roomd::log().set_level(spdlog::level::info);
         master->ok("create", {{"name", "r"}, {"options", gameOptions(6)}});
         there = cluster.follow(guest, guest->call("join", {{"name", "r"}}));
@@ -108,11 +119,10 @@ struct RedisOutage : testing::Test {
     }
     void TearDown() override {
         roomd::log().set_level(spdlog::level::warn);
-        roomd::log().sinks().pop_back();
     }
     std::size_t logged(const std::string& text) {
         std::size_t n = 0;
-        for (const auto& line : lines->last_formatted()) {
+        for (const auto& line : lines.sink->last_formatted()) {
             n += line.find(text) != std::string::npos ? 1 : 0;
         }
         return n;
@@ -130,7 +140,7 @@ struct RedisOutage : testing::Test {
         }
     }
 
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> lines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1000);
+    LogLines lines;  // before the cluster, so it outlives it
     Cluster cluster;
     Player master = cluster.connect(0, "m");
     Player guest = cluster.connect(1, "g");
@@ -182,7 +192,7 @@ TEST_F(RedisOutage, OpenRoomsGoOnDirectoryCallsFailFastAndTheNodesRegisterAgain)
 
     EXPECT_EQ(logged("room directory unavailable"), 3u);
     EXPECT_EQ(logged("room directory available again"), 3u);
-    for (const auto& line : lines->last_formatted()) {
+    for (const auto& line : lines.sink->last_formatted()) {
         EXPECT_EQ(line.find(roomd::kDefaultAppKey), std::string::npos) << line;
     }
     late.client.reset();
