@@ -264,6 +264,39 @@ private:
     std::shared_ptr<State> state_;
 };
 
+namespace detail {
+
+// Reads and discards what the client still sends until it has sent all, then closes. A socket
+// closed with bytes unread sends a reset, and the client loses the close frame still waiting
+// in its buffers: after a frame too big to take, that client is usually still sending the rest.
+// The library's own teardown of a plain socket closes after the first bytes it discards. One
+// read per wake-up, so a client that sends on and on holds its thread no longer than any other;
+// the WebSocket's close timeout ends it.
+template <class Handler>
+void drainThenClose(TcpSocket& socket, Handler handler) {
+    char discard[2048];
+    boost::beast::error_code ec;
+    socket.read_some(boost::asio::buffer(discard), ec);
+    if (!ec || ec == boost::asio::error::would_block || ec == boost::asio::error::try_again) {
+        socket.async_wait(TcpSocket::wait_read,
+                          [&socket, handler = std::move(handler)](boost::beast::error_code waitEc) mutable {
+                              if (waitEc) {
+                                  boost::beast::error_code ignored;
+                                  socket.close(ignored);
+                                  handler(waitEc);
+                                  return;
+                              }
+                              drainThenClose(socket, std::move(handler));
+                          });
+        return;
+    }
+    boost::beast::error_code ignored;
+    socket.close(ignored);
+    handler(ec == boost::asio::error::eof ? boost::beast::error_code{} : ec);
+}
+
+}  // namespace detail
+
 // The WebSocket's close ends with a teardown of its next layer: what is gathered goes out
 // first.
 template <class Inner, class Handler>
@@ -273,6 +306,13 @@ void async_teardown(boost::beast::role_type role, CorkedStream<Inner>& stream, H
         if (ec) {
             handler(ec);
             return;
+        }
+        if constexpr (std::is_same_v<Inner, TcpSocket>) {
+            if (role == boost::beast::role_type::server) {
+                inner.shutdown(TcpSocket::shutdown_send, ec);  // the client reads to its end
+                detail::drainThenClose(inner, std::move(handler));
+                return;
+            }
         }
         using boost::beast::websocket::async_teardown;
         async_teardown(role, inner, std::move(handler));
