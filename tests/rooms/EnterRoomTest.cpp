@@ -122,6 +122,8 @@ TEST_F(EnterRoomTest, RandomEntryMatchesTheWishesOnTheLobbyKeys) {
             EXPECT_FALSE(player.call([](Driver& d) { return d.shown("EnterRoomCanvas"); }));
             leaveRoom(player);
         } else {
+            // The notice keeps its text from the first refusal: wait for it to be shown again.
+            ASSERT_TRUE(waitShown(player, "EnterRoomCanvas/Warning"));
             EXPECT_TRUE(waitLabel(player, notice, "没有符合条件的房间"));
             player.call([](Driver& d) { d.tap("EnterRoomCanvas/Warning/CloseButton"); });
         }
