@@ -25,6 +25,11 @@ namespace {
 
 const std::filesystem::path outputDir = QA_OUTPUT_DIR;
 
+// Each test has its own devices' folders: ctest runs the tests of this file side by side.
+std::filesystem::path dataRoot() {
+    return outputDir / (std::string("e2e-data-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
 // One player's window and the reads and actions the steps below need; every action must be
 // answered "ok", and a failed one is reported with the player's name and the command.
 class Player {
@@ -69,7 +74,7 @@ private:
     static std::vector<std::string> arguments(const std::string& who, int seed, std::uint16_t port,
                                               const std::vector<std::string>& more) {
         std::vector<std::string> args{"--control", "stdio", "--clock", "manual", "--seed", std::to_string(seed),
-                                      "--data-dir", (outputDir / "e2e-data" / who).string(), "--server",
+                                      "--data-dir", (dataRoot() / who).string(), "--server",
                                       "ws://127.0.0.1:" + std::to_string(port), "--log-level", "info"};
         args.insert(args.end(), more.begin(), more.end());
         return args;
@@ -119,9 +124,9 @@ protected:
         if (!display_) GTEST_SKIP() << "no virtual display for the game windows: " << whyNot;
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::filesystem::remove_all(outputDir / "e2e-data");
+        std::filesystem::remove_all(dataRoot());
         // No settings file of the machine's user changes what the games do.
-        setenv("XDG_CONFIG_HOME", (outputDir / "e2e-data" / "config").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dataRoot() / "config").c_str(), 1);
         for (auto& old : std::filesystem::directory_iterator(outputDir))
             if (old.path().extension() == ".png" && old.path().filename().string().rfind("e2e-", 0) == 0)
                 std::filesystem::remove(old.path());
