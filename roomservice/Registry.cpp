@@ -64,12 +64,15 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
         if (it != identities_.end()) {
             throw RequestError(ErrorCode::UserIdInUse, fmt::format("user id {} is already connected", request.userId));
         }
-        Identity& identity = adopt(connection, request.userId, newToken());
+        std::string token = newToken();
+        directory_.claimUser(request.userId, token);
+        Identity& identity = adopt(connection, request.userId, token);
         log().info("user {} connected from {} (game version {})", logText(request.userId), connection.peer(),
                    logText(request.gameVersion));
         return Json{{"token", identity.token}, {"resumed", false}, {"heldRoom", nullptr}};
     }
     if (request.ticket) {
+        // Redeeming makes the user this node's in the directory: no claim follows.
         directory_.redeemTicket(*request.ticket, request.userId, *request.token);
         if (it == identities_.end()) {
             Identity& identity = adopt(connection, request.userId, *request.token);
@@ -98,11 +101,10 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
     return Json{{"token", identity.token}, {"resumed", true}, {"heldRoom", held}};
 }
 
-// A new identity for this connection; the directory refuses a user id in use elsewhere
-// before anything here changes (a ticket has already made the user this node's).
+// A new identity for this connection, once the directory has made the user id this node's
+// (a claim, or a redeemed ticket).
 Identity& Registry::adopt(Connection& connection, const std::string& userId, const std::string& token) {
     auto identity = std::make_unique<Identity>(Identity{userId, token, &connection, nullptr, addressOf(connection.peer())});
-    directory_.claimUser(*identity);
     connection.identity = identity.get();
     return *identities_.emplace(userId, std::move(identity)).first->second;
 }

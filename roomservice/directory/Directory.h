@@ -54,11 +54,12 @@ public:
     virtual ~Directory() = default;
 
     // A fresh connect: 4102 when the user id is in use on another node.
-    virtual void claimUser(const Identity& identity) = 0;
+    virtual void claimUser(const std::string& userId, const std::string& token) = 0;
     // A connect with a token for a user id this node does not hold: the move to his node, or
     // 4105 when no node holds him with that token.
     virtual Move locateUser(const std::string& userId, const std::string& token) = 0;
-    // A connect that follows a move: takes the user over from the node that gave the ticket;
+    // A connect that follows a move: takes the user over from the node that gave the ticket
+    // (no claimUser follows);
     // 4105 for a ticket that is unknown, spent, expired, or not this user's or this node's.
     virtual void redeemTicket(const std::string& ticket, const std::string& userId, const std::string& token) = 0;
     virtual void releaseUser(const std::string& userId) = 0;
@@ -76,7 +77,7 @@ public:
 
 class LocalDirectory final : public Directory {
 public:
-    void claimUser(const Identity&) override {}
+    void claimUser(const std::string&, const std::string&) override {}
     Move locateUser(const std::string&, const std::string&) override {
         throw RequestError(ErrorCode::BadToken, "wrong or expired session token");
     }

@@ -172,13 +172,13 @@ void RedisDirectory::tell(const char* script, std::vector<std::string> args) {
     }
 }
 
-void RedisDirectory::claimUser(const Identity& identity) {
-    std::string token = digest(identity.token);
-    if (run(scripts::kClaimUser, {identity.userId, token})->integer == 0) {
+void RedisDirectory::claimUser(const std::string& userId, const std::string& token) {
+    std::string token256 = digest(token);
+    if (run(scripts::kClaimUser, {userId, token256})->integer == 0) {
         throw RequestError(ErrorCode::UserIdInUse,
-                           fmt::format("user id {} is already connected to another node", identity.userId));
+                           fmt::format("user id {} is already connected to another node", userId));
     }
-    users_[identity.userId] = token;
+    users_[userId] = token256;
 }
 
 std::string RedisDirectory::ticketFor(const Identity& who, std::vector<std::string>& args) const {

@@ -44,7 +44,7 @@ public:
     void stop();
     bool available() const { return !down_; }
 
-    void claimUser(const Identity& identity) override;
+    void claimUser(const std::string& userId, const std::string& token) override;
     Move locateUser(const std::string& userId, const std::string& token) override;
     void redeemTicket(const std::string& ticket, const std::string& userId, const std::string& token) override;
     void releaseUser(const std::string& userId) override;

@@ -38,6 +38,14 @@ inline std::uint16_t portOf(const std::string& address) {
     return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
 }
 
+// How many directory calls a node has made, from its metrics.
+inline std::uint64_t directoryCalls(const roomd::Server& node) {
+    const std::string key = "\nqagame_directory_seconds_count ";
+    std::string text = node.metricsText();
+    auto at = text.find(key);
+    return at == std::string::npos ? 0 : std::stoull(text.substr(at + key.size()));
+}
+
 class Cluster {
 public:
     explicit Cluster(int size = 3) {

@@ -25,7 +25,10 @@ TEST_F(ThreeNodes, JoinByNameThroughAnotherNodeMovesThereAndTheTicketServesOnce)
     EXPECT_EQ(moved["move"]["room"], "r");
     EXPECT_EQ(moved["move"]["ticket"].get<std::string>().size(), 32u);
 
+    std::uint64_t callsBefore = directoryCalls(*cluster.nodes[0]);
     Player there = cluster.follow(guest, moved);
+    // Redeeming the ticket makes him node 0's: one call, no claim of the user id after it.
+    EXPECT_EQ(directoryCalls(*cluster.nodes[0]) - callsBefore, 1u);
     Json room = there->ok("join", {{"name", "r"}})["room"];
     EXPECT_EQ(room["you"], 2);
     EXPECT_EQ(master->push("playerJoined")["player"]["userId"], "g");
