@@ -15,7 +15,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <memory>
 #include <string>
@@ -25,6 +24,7 @@
 #include <spdlog/spdlog.h>
 
 #include "fuzz/Script.h"
+#include "fuzz/Verdict.h"
 #include "roomservice/Connection.h"
 #include "roomservice/Metrics.h"
 #include "roomservice/Service.h"
@@ -39,12 +39,10 @@ public:
     explicit FakeConnection(std::string& token) : token_(token) {}
 
     void send(Message message) override {
-        if (message->empty() || message->front() != '{' || !nlohmann::json::accept(*message)) {
+        if (!qa::fuzz::isJsonObject(*message)) {
             std::abort();  // the server wrote something no client can read
         }
-        if (message->find(R"("token":)") != std::string::npos) {
-            token_ = nlohmann::json::parse(*message).value("token", "");
-        }
+        if (auto token = qa::fuzz::tokenIn(*message)) token_ = std::move(*token);
         if (awaiting_) {
             reply_ = message;
             awaiting_ = false;
@@ -92,28 +90,15 @@ std::chrono::seconds secondsIn(std::string_view text) {
     return std::chrono::seconds(n);
 }
 
-// A text that is one JSON object with a plain id: the id its reply must carry, whatever else
-// is wrong with it (past a bound, unknown operation, bad fields).
-std::optional<std::int64_t> readableId(std::string_view text) {
-    auto body = Json::parse(text, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) return std::nullopt;
-    auto id = body.find("id");
-    if (id == body.end() || !id->is_number_integer()) return std::nullopt;
-    auto value = id->get<std::int64_t>();
-    if (value < 0 || value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-    return value;
-}
-
 void handle(Service& service, FakeConnection& connection, std::string_view text, bool isText, const Limits& limits) {
     connection.awaitReply();
     service.message(connection, readFrame(text, isText, limits));
     ++framesHandled;
-    auto expected = isText ? readableId(text) : std::nullopt;
-    if (expected && connection.reply()) {
-        auto reply = nlohmann::json::parse(*connection.reply());
-        if (reply["id"] != *expected) {
-            std::abort();  // the refusal does not echo an id the client could read
-        }
+    // A request that is past a bound, of an unknown operation or with bad fields is still
+    // answered with the id the client could read in it.
+    auto expected = isText ? qa::fuzz::readableId(text) : std::nullopt;
+    if (expected && connection.reply() && !qa::fuzz::carriesId(*connection.reply(), *expected)) {
+        std::abort();  // the refusal does not echo an id the client could read
     }
 }
 
