@@ -39,21 +39,24 @@ public:
     explicit FakeConnection(std::string& token) : token_(token) {}
 
     void send(Message message) override {
-        if (!qa::fuzz::isJsonObject(*message)) {
+        qa::fuzz::Outline read = qa::fuzz::outline(*message);
+        if (message->empty() || message->front() != '{' || !read.object) {
             std::abort();  // the server wrote something no client can read
         }
-        if (auto token = qa::fuzz::tokenIn(*message)) token_ = std::move(*token);
+        if (read.token) token_ = std::move(*read.token);
         if (awaiting_) {
-            reply_ = message;
+            replyId_ = read.id;
+            replied_ = true;
             awaiting_ = false;
         }
     }
     // The next message sent to this connection is the reply to the request it is handling.
     void awaitReply() {
         awaiting_ = true;
-        reply_.reset();
+        replied_ = false;
     }
-    const Message& reply() const { return reply_; }
+    bool replied() const { return replied_; }
+    const std::optional<std::int64_t>& replyId() const { return replyId_; }
     void close(std::uint16_t, std::string_view) override { closing_ = true; }
     bool closing() const override { return closing_; }
     const std::string& peer() const override { return peer_; }
@@ -61,7 +64,8 @@ public:
 private:
     std::string& token_;  // of the user this slot connects as
     bool awaiting_ = false;
-    Message reply_;
+    bool replied_ = false;
+    std::optional<std::int64_t> replyId_;
     bool closing_ = false;
     std::string peer_ = "127.0.0.1:40000";
 };
@@ -97,7 +101,7 @@ void handle(Service& service, FakeConnection& connection, std::string_view text,
     // A request that is past a bound, of an unknown operation or with bad fields is still
     // answered with the id the client could read in it.
     auto expected = isText ? qa::fuzz::readableId(text) : std::nullopt;
-    if (expected && connection.reply() && !qa::fuzz::carriesId(*connection.reply(), *expected)) {
+    if (expected && connection.replied() && connection.replyId() != expected) {
         std::abort();  // the refusal does not echo an id the client could read
     }
 }
