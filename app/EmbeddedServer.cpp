@@ -65,6 +65,7 @@ std::unique_ptr<EmbeddedServer> startEmbeddedServerIfAbsent(const EmbeddedServer
     settings.appId = request.appId;
     settings.appKey = request.appKey;
     settings.listen = listenAddress(*address);
+    settings.timeouts.stop = request.stopGrace;
     if (!request.webRoot.empty()) settings.webRoot = request.webRoot;
     try {
         auto server = std::make_unique<roomd::Server>(settings);

@@ -42,6 +42,10 @@ struct EmbeddedServerRequest {
     // How long the look for a running server may take; the start-up waits for it.
     std::chrono::milliseconds probeTimeout{300};
     std::string webRoot;  // the browser client it serves; empty: where this build installs it
+    // How long the quitting game waits for the other players' answers to the server's close.
+    // A peer on this machine or the local network answers within milliseconds; one that does
+    // not (a phone asleep, a frozen tab) must not keep the game's process alive for seconds.
+    std::chrono::milliseconds stopGrace{200};
 };
 
 // Null when the address is not ws:// on loopback, when a server answers there, or when the

@@ -25,7 +25,6 @@ namespace qa::roomd {
 namespace asio = boost::asio;
 
 namespace {
-constexpr auto kStopGrace = std::chrono::seconds(3);
 constexpr auto kStopPoll = std::chrono::milliseconds(10);
 }  // namespace
 
@@ -115,6 +114,7 @@ struct Server::Impl {
 
     void waitForConnections(std::chrono::steady_clock::time_point deadline) {
         if (service.connectionCount() == 0 || std::chrono::steady_clock::now() >= deadline) {
+            unanswered = service.connectionCount();
             io.stop();
             return;
         }
@@ -139,6 +139,7 @@ struct Server::Impl {
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> networkWork;
     std::vector<std::thread> networkThreads;
     std::thread thread;
+    std::size_t unanswered = 0;  // connections still open when the stop gave up waiting
 };
 
 Server::Server(Settings settings, std::shared_ptr<const Clock> clock)
@@ -196,14 +197,19 @@ void Server::stop() {
         }
         i.sweepTimer.cancel();
         i.service.shutdown();
-        i.waitForConnections(std::chrono::steady_clock::now() + kStopGrace);
+        i.waitForConnections(std::chrono::steady_clock::now() + i.settings.timeouts.stop);
     });
     impl_->thread.join();
     impl_->stopNetworkThreads();
     if (impl_->cluster != nullptr) {
         impl_->cluster->stop();
     }
-    log().info("room server stopped");
+    if (impl_->unanswered == 0) {
+        log().info("room server stopped");
+    } else {
+        log().info("room server stopped; {} connection(s) had not answered the close within {} ms and were dropped",
+                   impl_->unanswered, impl_->settings.timeouts.stop.count());
+    }
 }
 
 std::uint16_t Server::listenAlso(std::string_view address) {

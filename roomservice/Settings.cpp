@@ -100,6 +100,7 @@ const std::vector<Key>& keys() {
         {"timeouts", "handshake_ms", milliseconds(&Timeouts::handshake)},
         {"timeouts", "idle_ms", milliseconds(&Timeouts::idle)},
         {"timeouts", "connect_ms", milliseconds(&Timeouts::connect)},
+        {"timeouts", "stop_ms", milliseconds(&Timeouts::stop)},
         {"cluster", "address", clusterText(&ClusterSettings::address)},
         {"cluster", "public_address", clusterText(&ClusterSettings::publicAddress)},
         {"cluster", "user", clusterText(&ClusterSettings::user)},

@@ -50,6 +50,9 @@ struct Timeouts {
     // From the end of the WebSocket handshake to a successful connect: a connection that
     // never says who it is must not hold one of max_connections for long.
     std::chrono::milliseconds connect{10000};
+    // How long a stop waits for the clients to answer its close; those that have not by then
+    // are dropped. A stop ends as soon as the last one has answered.
+    std::chrono::milliseconds stop{3000};
 };
 
 // Membership of a cluster of nodes that share a directory in Redis; none when `address` is

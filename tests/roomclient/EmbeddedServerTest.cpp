@@ -2,6 +2,11 @@
 
 #include "RoomFixture.h"
 #include "platform/core/Log.h"
+#include "roomservice/Log.h"
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <algorithm>
 
 namespace qa::test {
 namespace {
@@ -52,6 +57,36 @@ TEST_F(EmbeddedServerTest, StartsWhenNothingAnswersAndIsJoinedByTheNextGame) {
     drop(first);
     embedded.reset();
     EXPECT_EQ(run(client(clientFor("3", r)).connect()), client_error::unreachable);
+}
+
+// The game's own server stops with the quitting game. A player whose device does not answer
+// the close (here a client whose context nobody polls, as on a phone asleep) is dropped after
+// the game's short grace, not after the seconds a standalone server waits.
+TEST_F(EmbeddedServerTest, AQuittingGameWaitsOnlyBrieflyForAPeerThatDoesNotAnswer) {
+    auto roomdLog = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(100);
+    roomdLog->set_pattern("%v");
+    roomd::log().sinks().push_back(roomdLog);
+    const auto level = roomd::log().level();
+    roomd::log().set_level(spdlog::level::info);
+
+    const auto r = request("ws://127.0.0.1:" + std::to_string(freePort()));
+    EXPECT_LT(r.stopGrace, std::chrono::milliseconds(500));
+    EXPECT_LT(r.stopGrace, roomd::Settings{}.timeouts.stop);
+    auto embedded = startEmbeddedServerIfAbsent(r);
+    ASSERT_NE(embedded, nullptr);
+    RoomClient& asleep = client(clientFor("1", r));
+    ASSERT_EQ(run(asleep.connect()), 0);
+    embedded.reset();
+
+    auto& sinks = roomd::log().sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), roomdLog), sinks.end());
+    roomd::log().set_level(level);
+    const auto lines = roomdLog->last_formatted();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "room server stopped; 1 connection(s) had not answered the close within " +
+                             std::to_string(r.stopGrace.count()) + " ms and were dropped\n"),
+              1)
+        << ::testing::PrintToString(lines);
 }
 
 TEST_F(EmbeddedServerTest, OnlyPlainLoopbackAddressesGetOne) {

@@ -177,8 +177,12 @@ TEST(Liveness, ConnectionsBeyondTheCapAreRefused) {
     rs.connect("c");
 }
 
+// Clients that answer the close end the stop: it does not sit out its grace time, which is
+// set far beyond the test's wait here.
 TEST(Liveness, StopTellsMembersAndClosesEveryConnectionCleanly) {
-    RoomServer rs;
+    Settings s = testSettings();
+    s.timeouts.stop = std::chrono::minutes(1);
+    RoomServer rs(s);
     Player a = rs.connect("a");
     Player idle = rs.connect("idle");
     a->ok("create", {{"name", "r"}});
