@@ -83,7 +83,9 @@ Window::Window(Device& device, WindowOptions options)
     log().info("window {}x{} drawn by the {} renderer", options_.width, options_.height, rendererName());
 }
 
-Window::~Window() = default;
+// The player sees the game go at once; closing the audio device and the renderer behind it
+// takes a noticeable moment.
+Window::~Window() { SDL_HideWindow(window_.get()); }
 
 void Window::createRenderer() {
     Uint32 flags = options_.softwareRenderer ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
