@@ -156,6 +156,10 @@ std::optional<std::string> StdioControl::wait(double limit, std::function<bool()
 }
 
 void StdioControl::pump() {
+    // A player's first tap lands on a drawn screen, after the first frame's callbacks (the
+    // consent check that starts the start-up sequence among them) have run. A command taken
+    // earlier could confirm the consent before that check and start the sequence twice.
+    if (device_.frames() == 0) return;
     while (true) {
         if (waiting_) {
             auto answer = pollWaiting();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 namespace qa::test {
 namespace {
@@ -20,7 +21,10 @@ TEST(SplitCommand, QuotedWordsFollowJsonRules) {
 
 class Control : public ::testing::Test {
 protected:
-    void SetUp() override { loadCounterScene(device); }
+    void SetUp() override {
+        loadCounterScene(device);
+        device.frame();
+    }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::filesystem::path dir = freshFolder("stdio");
     Device device{{dir, DeviceClock::Mode::Manual, 1, false, "s"}};
@@ -130,6 +134,36 @@ TEST_F(Control, WaitUntilShownAnswersWhenTheObjectAppearsOrTimesOut) {
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
     control.pump();
     EXPECT_EQ(out.str(), "error timeout waiting for \"Game/Panel\"\n");
+}
+
+// Commands wait for the first frame, as a player's first tap waits for the first drawn screen;
+// the end of input, too, quits only after the commands before it have run.
+TEST(ControlBeforeTheFirstFrame, TakesNoCommandUntilTheFirstFrameHasRun) {
+    auto dir = freshFolder("stdio-first");
+    {
+        Device device{{dir, DeviceClock::Mode::Manual, 1, false, "s"}};
+        loadCounterScene(device);
+        std::istringstream in("tap Game/AddButton\n");
+        std::ostringstream out;
+        StdioControl control{device, in, out};
+        // The reader thread takes the line at once; pumping for a while gives it every chance.
+        for (int i = 0; i < 50; ++i) {
+            control.pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(Counter::_instance->taps, 0);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_FALSE(device.quitRequested());
+        device.frame();
+        for (int i = 0; i < 2500 && !device.quitRequested(); ++i) {
+            control.pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(Counter::_instance->taps, 1);
+        EXPECT_EQ(out.str(), "ok\n");
+        EXPECT_TRUE(device.quitRequested());
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
