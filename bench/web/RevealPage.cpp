@@ -2,8 +2,9 @@
 // the reveal view open over six filled cards (bench/frontend/RevealScene), and an answer that
 // changes every half second. Each animation frame runs the page's whole step (device frame and
 // drawing) and then reads one pixel back, which makes the browser finish drawing the frame
-// before the time is taken. After the frames it publishes the figures as `Module.qaBench`
-// (milliseconds per frame) for bench/web/run.py to print.
+// before the time is taken. A frame that looks like the one before is not drawn again, so the
+// frames that were drawn are also counted apart. After the frames it publishes the figures as
+// `Module.qaBench` (milliseconds per frame) for bench/web/run.py to print.
 
 #include "app/GameSetup.h"
 #include "bench/frontend/RevealScene.h"
@@ -26,8 +27,9 @@ constexpr int kWarmUp = 60;
 constexpr int kFrames = 600;
 
 EM_JS(void, qa_bench_flush, (), { document.getElementById("game").getContext("2d").getImageData(0, 0, 1, 1); });
-EM_JS(void, qa_bench_publish, (double p50, double p99, double worst, int frames), {
-    Module.qaBench = {p50: p50, p99: p99, worst: worst, frames: frames};
+EM_JS(int, qa_bench_frames_drawn, (), { return Module.qaCanvas.framesDrawn; });
+EM_JS(void, qa_bench_publish, (double p50, double p99, double worst, int frames, double drawnP50, double drawnP99, int drawn), {
+    Module.qaBench = {p50: p50, p99: p99, worst: worst, frames: frames, drawnP50: drawnP50, drawnP99: drawnP99, drawn: drawn};
 });
 
 struct Bench {
@@ -35,7 +37,7 @@ struct Bench {
     qa::frontend::PageWindow* page;
     qa::Label* shown;
     qa::SceneObject* notice;
-    std::vector<double> times;
+    std::vector<double> times, drawnTimes;
     int frame = 0;
 };
 
@@ -50,14 +52,20 @@ EM_BOOL frame(double millis, void* data) {
     b.notice->setShown(false);  // the failed connection's notice is not part of this screen
     if (b.frame % 30 == 0)
         b.shown->text = std::string(qa::bench::revealNames[(b.frame / 30) % 6]) + " : " + qa::bench::revealAnswers[(b.frame / 30) % 6];
+    int drawnBefore = qa_bench_frames_drawn();
     double start = emscripten_get_now();
     b.page->step(millis);
     qa_bench_flush();
     double spent = emscripten_get_now() - start;
-    if (++b.frame > kWarmUp) b.times.push_back(spent);
+    if (++b.frame > kWarmUp) {
+        b.times.push_back(spent);
+        if (qa_bench_frames_drawn() != drawnBefore) b.drawnTimes.push_back(spent);
+    }
     if (b.frame < kWarmUp + kFrames) return EM_TRUE;
+    if (b.drawnTimes.empty()) b.drawnTimes.push_back(0);
     qa_bench_publish(at(b.times, 0.5), at(b.times, 0.99), *std::max_element(b.times.begin(), b.times.end()),
-                     static_cast<int>(b.times.size()));
+                     static_cast<int>(b.times.size()), at(b.drawnTimes, 0.5), at(b.drawnTimes, 0.99),
+                     static_cast<int>(b.drawnTimes.size()));
     return EM_FALSE;
 }
 
@@ -72,7 +80,7 @@ void start() {
     qa::bench::openReveal(device->scene());
     auto* bench = new Bench{device, new qa::frontend::PageWindow(*device),
                             &device->scene().require("RoomCanvas/ShowAnswerCanvas/ShowAnswer").requireLabel(),
-                            &device->scene().require("Notices/Warning"), {}, 0};
+                            &device->scene().require("Notices/Warning"), {}, {}, 0};
     emscripten_request_animation_frame_loop(&frame, bench);
 }
 

@@ -84,7 +84,8 @@ async def main():
     figures = await page_value(f"http://127.0.0.1:{port}/", "qaBench", 60)
     print(f"reveal view frame (page step + finished drawing), headless chromium, 1280x720: "
           f"p50 {figures['p50']:.2f} ms, p99 {figures['p99']:.2f} ms, worst {figures['worst']:.2f} ms"
-          f" over {figures['frames']} frames (target p99 under 8 ms)")
+          f" over {figures['frames']} frames (target p99 under 8 ms); the {figures['drawn']} frames that were drawn again"
+          f" (the others looked like the frame before): p50 {figures['drawnP50']:.2f} ms, p99 {figures['drawnP99']:.2f} ms")
     httpd.shutdown()
 
 

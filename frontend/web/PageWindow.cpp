@@ -87,7 +87,9 @@ bool PageWindow::step(double millis) {
 
 void PageWindow::draw(double millis) {
     pixelRatio_ = qa_page_fit_canvas();
-    view_ = Letterbox::fit(static_cast<float>(qa_page_canvas_width()), static_cast<float>(qa_page_canvas_height()));
+    int width = qa_page_canvas_width(), height = qa_page_canvas_height();
+    view_ = Letterbox::fit(static_cast<float>(width), static_cast<float>(height));
+    canvas_.beginFrame(width, height);
     drawing_.draw(ui_, view_, static_cast<std::uint32_t>(millis));
     if (!drawn_) qa_page_first_frame();
     drawn_ = true;

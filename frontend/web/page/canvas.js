@@ -1,19 +1,24 @@
 // The browser's side of BrowserCanvas: drawing on the page's <canvas id="game"> in output
-// pixels. Bundled into qagame.js before the compiled code.
+// pixels, a frame at a time from the list of commands BrowserCanvas wrote into the game's
+// memory (the numbers of its `Command`). Bundled into qagame.js before the compiled code.
 Module.qaCanvas = (() => {
   const canvas = () => document.getElementById("game");
   let ctx = null;
-  const images = new Map();  // handle -> {source, ready}
+  // Pictures by the number BrowserCanvas gave them: images {source, ready}, lines of text and
+  // shadows {picture, margin}.
+  const made = new Map();
   const fonts = '"Noto Sans CJK SC", "Noto Sans SC", "Source Han Sans SC", "PingFang SC", "Microsoft YaHei", ' +
                 '"Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", sans-serif';
   const metrics = new Map();
-  const shadows = new Map();  // "w,h,r,soft,rgba" -> {picture, margin}
-  const lines = new Map();    // size, weight, colour and text -> {picture, pad}
+  let blank = true;  // nothing drawn yet, or the browser dropped what was drawn
 
   const css = (rgba) => `rgba(${rgba >>> 24},${(rgba >>> 16) & 255},${(rgba >>> 8) & 255},${(rgba & 255) / 255})`;
   const font = (pixels, bold) => `${bold ? "bold " : ""}${pixels}px ${fonts}`;
   const context = () => {
-    if (!ctx) ctx = canvas().getContext("2d", {alpha: false});
+    if (!ctx) {
+      ctx = canvas().getContext("2d", {alpha: false});
+      canvas().addEventListener("contextrestored", () => { blank = true; });
+    }
     return ctx;
   };
   const roundedPath = (c, x, y, w, h, r) => {
@@ -41,70 +46,102 @@ Module.qaCanvas = (() => {
     return m;
   };
 
-  return {
-    clear(rgba) {
-      // One saved state is kept open at all times: the clip lives in it.
-      const c = context();
-      c.restore();
-      c.fillStyle = css(rgba | 255);
-      c.fillRect(0, 0, canvas().width, canvas().height);
-      c.save();
-    },
-    rect(x, y, w, h, rgba) {
-      const c = context();
-      c.fillStyle = css(rgba);
-      c.fillRect(x, y, w, h);
-    },
-    rounded(x, y, w, h, r, rgba) {
-      const c = context();
-      c.fillStyle = css(rgba);
-      if (r <= 0.5) return c.fillRect(x, y, w, h);
+  const clear = (c, rgba) => {
+    // One saved state is kept open at all times: the clip lives in it.
+    c.restore();
+    c.fillStyle = css(rgba | 255);
+    c.fillRect(0, 0, canvas().width, canvas().height);
+    c.save();
+  };
+  const rounded = (c, x, y, w, h, r, rgba) => {
+    c.fillStyle = css(rgba);
+    if (r <= 0.5) return c.fillRect(x, y, w, h);
+    roundedPath(c, x, y, w, h, r);
+    c.fill();
+  };
+  // Under an opaque panel the middle of its shadow is hidden: only the rim around it is copied.
+  const shadow = (c, entry, x, y, w, h, r, soft, hollow) => {
+    const picture = entry.picture, left = Math.round(x) - entry.margin, top = Math.round(y) - entry.margin;
+    const x0 = Math.ceil(x + r) - left, x1 = Math.floor(x + w - r) - left;
+    const y0 = Math.ceil(y + soft / 2) - top, y1 = Math.floor(y + h - soft / 2) - top;
+    if (!hollow || x1 - x0 < 8 || y1 - y0 < 8) return c.drawImage(picture, left, top);
+    const piece = (sx, sy, sw, sh) => c.drawImage(picture, sx, sy, sw, sh, left + sx, top + sy, sw, sh);
+    piece(0, 0, picture.width, y0);
+    piece(0, y1, picture.width, picture.height - y1);
+    piece(0, y0, x0, y1 - y0);
+    piece(x1, y0, picture.width - x1, y1 - y0);
+  };
+  const line = (c, x1, y1, x2, y2, width, rgba) => {
+    c.strokeStyle = css(rgba);
+    c.lineWidth = width;
+    c.lineCap = "round";
+    c.beginPath();
+    c.moveTo(x1, y1);
+    c.lineTo(x2, y2);
+    c.stroke();
+  };
+  const clip = (c, x, y, w, h) => {
+    c.restore();
+    c.save();
+    if (w < 0) return;
+    c.beginPath();
+    c.rect(x, y, w, h);
+    c.clip();
+  };
+  const picture = (c, entry, x, y, w, h, r, tint) => {
+    c.save();
+    c.globalAlpha = (tint & 255) / 255;
+    if (r > 0.5) {
       roundedPath(c, x, y, w, h, r);
-      c.fill();
-    },
-    shadow(x, y, w, h, r, soft, rgba) {
-      // A blur costs much more than copying a picture, and a screen's shadows stay the same
-      // from frame to frame: each is blurred once into a picture of its own and then copied.
-      const key = [Math.round(w), Math.round(h), Math.round(r), Math.round(soft), rgba].join(",");
-      let made = shadows.get(key);
-      if (!made) {
-        const margin = Math.ceil(soft * 2);
-        const picture = document.createElement("canvas");
-        picture.width = Math.round(w) + 2 * margin;
-        picture.height = Math.round(h) + 2 * margin;
-        const p = picture.getContext("2d");
-        // The shape itself is drawn off the picture; only its blurred shadow lands on it.
-        const away = picture.width + 10;
-        p.shadowColor = css(rgba);
-        p.shadowBlur = soft;
-        p.shadowOffsetX = away;
-        p.fillStyle = "#000";
-        roundedPath(p, margin - away, margin, Math.round(w), Math.round(h), r);
-        p.fill();
-        made = {picture, margin};
-        shadows.set(key, made);
-        if (shadows.size > 200) shadows.delete(shadows.keys().next().value);
-      }
-      context().drawImage(made.picture, Math.round(x) - made.margin, Math.round(y) - made.margin);
-    },
-    line(x1, y1, x2, y2, width, rgba) {
-      const c = context();
-      c.strokeStyle = css(rgba);
-      c.lineWidth = width;
-      c.lineCap = "round";
-      c.beginPath();
-      c.moveTo(x1, y1);
-      c.lineTo(x2, y2);
-      c.stroke();
-    },
-    clip(x, y, w, h) {
-      const c = context();
-      c.restore();
-      c.save();
-      if (w < 0) return;
-      c.beginPath();
-      c.rect(x, y, w, h);
       c.clip();
+    }
+    c.drawImage(entry.source, x, y, w, h);
+    const white = (tint >>> 8) === 0xffffff;
+    if (!white) {
+      c.globalCompositeOperation = "multiply";
+      c.fillStyle = css(tint | 255);
+      c.fillRect(x, y, w, h);
+    }
+    c.restore();
+  };
+  // One frame's list: u and f are the game's memory as words and as floats, from `at` on.
+  const play = (u, f, at, count) => {
+    const c = context();
+    for (let i = at, end = at + count; i < end;) {
+      switch (u[i]) {
+      case 1: i += 3; break;  // the canvas size, only compared
+      case 2: clear(c, u[i + 1]); i += 2; break;
+      case 3: c.fillStyle = css(u[i + 5]); c.fillRect(f[i + 1], f[i + 2], f[i + 3], f[i + 4]); i += 6; break;
+      case 4: rounded(c, f[i + 1], f[i + 2], f[i + 3], f[i + 4], f[i + 5], u[i + 6]); i += 7; break;
+      case 5: shadow(c, made.get(u[i + 1]), f[i + 2], f[i + 3], f[i + 4], f[i + 5], f[i + 6], f[i + 7], u[i + 8]); i += 9; break;
+      case 6: line(c, f[i + 1], f[i + 2], f[i + 3], f[i + 4], f[i + 5], u[i + 6]); i += 7; break;
+      case 7: clip(c, f[i + 1], f[i + 2], f[i + 3], f[i + 4]); i += 5; break;
+      case 8: clip(c, 0, 0, -1, -1); i += 1; break;
+      case 9: {
+        const entry = made.get(u[i + 1]);
+        c.drawImage(entry.picture, Math.round(f[i + 2]) - entry.margin, Math.round(f[i + 3]) - entry.margin);
+        i += 4;
+        break;
+      }
+      case 10: picture(c, made.get(u[i + 1]), f[i + 2], f[i + 3], f[i + 4], f[i + 5], f[i + 6], u[i + 7]); i += 8; break;
+      default: throw new Error("unknown canvas command " + u[i]);
+      }
+    }
+  };
+  const offscreen = (width, height) => {
+    const picture = document.createElement("canvas");
+    picture.width = width;
+    picture.height = height;
+    return picture;
+  };
+
+  return {
+    framesDrawn: 0,  // for the frame-time benchmark
+    frame(u, f, at, count, changed) {
+      if (!changed && !blank) return;
+      blank = false;
+      play(u, f, at, count);
+      this.framesDrawn++;
     },
     measure(text, pixels, bold) {
       const c = context();
@@ -112,30 +149,37 @@ Module.qaCanvas = (() => {
       return c.measureText(text).width;
     },
     lineSkip(pixels, bold) { return fontMetrics(pixels, bold).height; },
-    text(text, pixels, bold, x, y, rgba) {
+    makeLine(handle, text, pixels, bold, rgba) {
       // Like the desktop's line textures: a line is drawn once into a picture of its own and
       // then copied, which is far cheaper than laying out its glyphs every frame.
-      const key = pixels + (bold ? "b" : "r") + rgba + "|" + text;
-      let line = lines.get(key);
-      if (line) {
-        lines.delete(key);  // kept in order of use: the oldest is dropped first
-      } else {
-        const m = fontMetrics(pixels, bold);
-        const pad = Math.ceil(pixels / 4);
-        const picture = document.createElement("canvas");
-        const p = picture.getContext("2d");
-        p.font = font(pixels, bold);
-        picture.width = Math.max(1, Math.ceil(p.measureText(text).width) + 2 * pad);
-        picture.height = m.height + 2 * pad;
-        p.font = font(pixels, bold);
-        p.fillStyle = css(rgba);
-        p.textBaseline = "alphabetic";
-        p.fillText(text, pad, pad + m.ascent);
-        line = {picture, pad};
-        if (lines.size >= 400) lines.delete(lines.keys().next().value);
-      }
-      lines.set(key, line);
-      context().drawImage(line.picture, Math.round(x) - line.pad, Math.round(y) - line.pad);
+      const m = fontMetrics(pixels, bold);
+      const margin = Math.ceil(pixels / 4);
+      const measuring = context();
+      measuring.font = font(pixels, bold);
+      const picture = offscreen(Math.max(1, Math.ceil(measuring.measureText(text).width) + 2 * margin),
+                                m.height + 2 * margin);
+      const p = picture.getContext("2d");
+      p.font = font(pixels, bold);
+      p.fillStyle = css(rgba);
+      p.textBaseline = "alphabetic";
+      p.fillText(text, margin, margin + m.ascent);
+      made.set(handle, {picture, margin});
+    },
+    makeShadow(handle, w, h, r, soft, rgba) {
+      // A blur costs much more than copying a picture, and a screen's shadows stay the same
+      // from frame to frame: each is blurred once into a picture of its own and then copied.
+      const margin = Math.ceil(soft * 2);
+      const picture = offscreen(w + 2 * margin, h + 2 * margin);
+      const p = picture.getContext("2d");
+      // The shape itself is drawn off the picture; only its blurred shadow lands on it.
+      const away = picture.width + 10;
+      p.shadowColor = css(rgba);
+      p.shadowBlur = soft;
+      p.shadowOffsetX = away;
+      p.fillStyle = "#000";
+      roundedPath(p, margin - away, margin, w, h, r);
+      p.fill();
+      made.set(handle, {picture, margin});
     },
     imageFile(handle, file) {
       const image = new Image();
@@ -143,35 +187,14 @@ Module.qaCanvas = (() => {
       image.onload = () => { entry.ready = true; };
       // Built-in pictures sit in the page's assets folder under the same path as in the game's files.
       image.src = file.replace(/^\/+/, "");
-      images.set(handle, entry);
+      made.set(handle, entry);
     },
     imagePixels(handle, rgba, width, height) {
-      const source = document.createElement("canvas");
-      source.width = width;
-      source.height = height;
+      const source = offscreen(width, height);
       source.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
-      images.set(handle, {source, ready: true});
+      made.set(handle, {source, ready: true});
     },
-    picture(handle, x, y, w, h, r, tint) {
-      const entry = images.get(handle);
-      if (!entry || !entry.ready) return 0;
-      const c = context();
-      c.save();
-      c.globalAlpha = (tint & 255) / 255;
-      if (r > 0.5) {
-        roundedPath(c, x, y, w, h, r);
-        c.clip();
-      }
-      c.drawImage(entry.source, x, y, w, h);
-      const white = (tint >>> 8) === 0xffffff;
-      if (!white) {
-        c.globalCompositeOperation = "multiply";
-        c.fillStyle = css(tint | 255);
-        c.fillRect(x, y, w, h);
-      }
-      c.restore();
-      return 1;
-    },
-    dropImage(handle) { images.delete(handle); },
+    imageReady(handle) { return made.get(handle).ready ? 1 : 0; },
+    drop(handle) { made.delete(handle); },
   };
 })();
