@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Size and speed of the page, printed (a benchmark, not a test).
 
-- the compressed download: qagame.wasm, qagame.js, index.html and every file of assets/, each
-  compressed with gzip -9 as a web server would send it, added up;
+- the compressed download: every file of the served folder (qagame.wasm, qagame.js, qagame.data,
+  index.html, assets/), each compressed with gzip -9 as a web server would send it, added up;
 - page load to the first drawn frame on loopback: a fresh headless chromium opens the page
   from a static server on 127.0.0.1 (the browser's own clock, from navigation start), five
   times, median and worst;
 - frame time of the reveal view in headless chromium (bench/web/RevealPage.cpp): median, p99
-  and worst of 600 frames.
+  and worst of 600 frames, and median and p99 of those that were drawn again (a frame that looks
+  like the one before is not).
 
 Usage: bench/web/run.py [BUILD_WEB_FOLDER], after
   QA_WEB_TARGETS="qagame_reveal_bench qagame_reveal_bench_page" scripts/build-web"""
@@ -71,7 +72,7 @@ async def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build/web"
     dist, bench_page = os.path.join(build, "dist"), os.path.join(build, "bench-page")
     raw, packed = compressed_size(dist)
-    print(f"download: {packed / 1e6:.2f} MB gzip -9 ({raw / 1e6:.2f} MB raw) for wasm + js + page + assets"
+    print(f"download: {packed / 1e6:.2f} MB gzip -9 ({raw / 1e6:.2f} MB raw) for wasm + js + data + page + assets"
           f" (target under 4 MB)")
     httpd, port = serve(dist)
     # A server that is not the page's room server: the game's connection fails at once, which

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
-#include <set>
 #include <sstream>
 #include <type_traits>
 
@@ -19,7 +18,8 @@ PictureCatalog::PictureCatalog(const std::filesystem::path& folder) {
     for (auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         auto ext = entry.path().extension();
         if (!entry.is_regular_file() || (ext != ".png" && ext != ".jpg")) continue;
-        auto id = std::filesystem::relative(entry.path(), folder).replace_extension().generic_string();
+        // Lexically: the iterator's paths start with `folder`, and resolving links costs a lot in the page's file system.
+        auto id = entry.path().lexically_relative(folder).replace_extension().generic_string();
         add(std::make_shared<Picture>(Picture{id, entry.path().string(), 0, 0, {}}));
     }
 }
@@ -81,9 +81,12 @@ private:
 
     void onlyKeys(const json& j, std::initializer_list<const char*> allowed, const std::string& where) const {
         if (!j.is_object()) fail(where, "expected an object");
-        std::set<std::string> ok(allowed.begin(), allowed.end());
-        for (auto& [key, value] : j.items())
-            if (!ok.count(key)) fail(where, "unknown field \"" + key + "\"");
+        // A scan of the few allowed names: a set made for every object was a large part of the page's start.
+        for (auto& item : j.items()) {
+            const std::string& key = item.key();
+            if (std::none_of(allowed.begin(), allowed.end(), [&](const char* name) { return key == name; }))
+                fail(where, "unknown field \"" + key + "\"");
+        }
     }
 
     Color color(const json& j, const char* key, const std::string& where, Color fallback) const {

@@ -182,11 +182,16 @@ Module.qaCanvas = (() => {
       made.set(handle, {picture, margin});
     },
     imageFile(handle, file) {
+      // Built-in pictures came in the game's files: the browser decodes them from there.
       const image = new Image();
       const entry = {source: image, ready: false};
-      image.onload = () => { entry.ready = true; };
-      // Built-in pictures sit in the page's assets folder under the same path as in the game's files.
-      image.src = file.replace(/^\/+/, "");
+      const type = /\.png$/i.test(file) ? "image/png" : "image/jpeg";
+      const address = URL.createObjectURL(new Blob([FS.readFile(file)], {type}));
+      image.onload = () => {
+        entry.ready = true;
+        URL.revokeObjectURL(address);
+      };
+      image.src = address;
       made.set(handle, entry);
     },
     imagePixels(handle, rgba, width, height) {

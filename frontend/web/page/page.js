@@ -1,22 +1,7 @@
-// The page around the game: the assets copied into the game's file system before it starts,
-// the canvas sized to the window, pointer and key events handed to PageWindow, the HTML input
-// laid over a focused field, and the sounds (the browser lets a page play them only after the
-// first tap). Bundled into qagame.js before the compiled code.
-Module.preRun = Module.preRun || [];
-Module.preRun.push(() => {
-  // Every file of assets/ listed in assets/files.json goes to /assets in the game's file system.
-  addRunDependency("assets");
-  (async () => {
-    const list = await (await fetch("assets/files.json")).json();
-    await Promise.all(list.map(async (file) => {
-      const bytes = new Uint8Array(await (await fetch("assets/" + file)).arrayBuffer());
-      const folder = ("/assets/" + file).replace(/\/[^/]*$/, "");
-      FS.mkdirTree(folder);
-      FS.writeFile("/assets/" + file, bytes);
-    }));
-  })().then(() => removeRunDependency("assets"),
-            (e) => Module.qaPage.failed("the game's files cannot be loaded: " + e));
-});
+// The page around the game: the canvas sized to the window, pointer and key events handed to
+// PageWindow, the HTML input laid over a focused field, and the sounds (the browser lets a page
+// play them only after the first tap). Bundled into qagame.js before the compiled code; the
+// game's files come in qagame.data, which Emscripten's loader puts in its file system.
 
 // For the page's tests: where a scene object is drawn (CSS pixels, JSON) and what the player sees of it.
 Module.qaTest = (() => {
