@@ -58,23 +58,30 @@ void HttpRoutes::add(std::string path, Handler handler) {
 }
 
 HttpResponse HttpRoutes::answer(const HttpRequest& request) const {
-    TextResponse response;
+    HttpResponse response = lookUp(request);
+    // Every answer to HEAD goes without its body, refusals too: on a kept-alive connection
+    // the client would read a body it did not expect as the start of the next response.
+    auto* text = std::get_if<TextResponse>(&response);
+    if (request.method() == http::verb::head && text && !text->body().empty()) {
+        auto length = text->body().size();
+        text->body().clear();
+        text->content_length(length);
+    }
+    return response;
+}
+
+HttpResponse HttpRoutes::lookUp(const HttpRequest& request) const {
     if (auto route = routes_.find(std::string(targetPath(request))); route != routes_.end()) {
-        response = route->second(request);
-    } else if (!files_.hasClient() && targetPath(request) == "/") {
-        response = textResponse(http::status::ok, request, "");
+        return route->second(request);
+    }
+    if (!files_.hasClient() && targetPath(request) == "/") {
+        TextResponse response = textResponse(http::status::ok, request, "");
         response.set(http::field::content_type, "text/html; charset=utf-8");
         response.body() = std::string(kNoClientPage);
         response.prepare_payload();
-    } else {
-        return file(request);
+        return response;
     }
-    if (request.method() == http::verb::head) {
-        auto length = response.body().size();
-        response.body().clear();
-        response.content_length(length);
-    }
-    return response;
+    return file(request);
 }
 
 HttpResponse HttpRoutes::file(const HttpRequest& request) const {

@@ -40,6 +40,7 @@ public:
     HttpResponse answer(const HttpRequest& request) const;
 
 private:
+    HttpResponse lookUp(const HttpRequest& request) const;
     HttpResponse file(const HttpRequest& request) const;
 
     WebRoot files_;

@@ -116,6 +116,28 @@ TEST(Http, ServesTheWebClientWithItsTypesAndRevalidation) {
     EXPECT_EQ(bodyOf(headed), "");
 }
 
+// Found by the HTTP fuzz target: a HEAD of a missing or refused path was answered with its
+// body, which on a kept-alive connection the client reads as the start of its next response.
+TEST(Http, HeadAnswersNeverCarryABody) {
+    WebFolder web;
+    RoomServer rs(webSettings(web.root));
+    HttpProbe probe(rs.port());
+    probe.send("HEAD /missing.js HTTP/1.1\r\nHost: x\r\n\r\n"
+               "HEAD /%2e%2e/secret.txt HTTP/1.1\r\nHost: x\r\n\r\n"
+               "HEAD /healthz HTTP/1.1\r\nHost: x\r\n\r\n"
+               "GET /qagame.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string all = probe.readToEnd();
+    std::vector<int> statuses;
+    for (std::size_t at = 0; (at = all.find("HTTP/1.1 ", at)) != std::string::npos; at += 9) {
+        statuses.push_back(std::stoi(all.substr(at + 9, 3)));
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{404, 400, 200, 200})) << all;
+    // Each HEAD answer ends with its headers, so the next one follows at once.
+    EXPECT_EQ(all.find("404 not found"), std::string::npos) << all;
+    EXPECT_EQ(all.find("400 bad path"), std::string::npos) << all;
+    EXPECT_EQ(bodyOf(all.substr(all.rfind("HTTP/1.1 "))), "console.log(1)");
+}
+
 TEST(Http, NothingOutsideTheWebRootAndNoListing) {
     WebFolder web;
     RoomServer rs(webSettings(web.root));
