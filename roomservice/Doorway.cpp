@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "roomservice/HttpChecks.h"
 #include "roomservice/Log.h"
 #include "roomservice/Service.h"
 
@@ -24,8 +25,6 @@ namespace http = beast::http;
 
 namespace {
 
-// Longer targets are refused on their own (414), inside the header bound.
-constexpr std::size_t kMaxTargetBytes = 2048;
 // After a refusal the rest of what the client sent is read and thrown away for a moment, so
 // the refusal reaches it instead of being lost to a reset.
 constexpr auto kLinger = std::chrono::milliseconds(1000);
@@ -95,12 +94,8 @@ void Doorway<Stream>::requestRead(beast::error_code ec) {
         refuse(http::status::request_timeout, "408 request timeout");
         return;
     }
-    if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-        refuse(http::status::request_header_fields_too_large, "431 request header too large");
-        return;
-    }
-    if (ec && ec != http::error::end_of_stream && ec.category() == beast::error_code(http::error::bad_target).category()) {
-        refuse(http::status::bad_request, "400 malformed request");
+    if (auto refused = readRefusal(ec)) {
+        refuse(refused->status, refused->text);
         return;
     }
     if (ec) {
@@ -128,16 +123,7 @@ void Doorway<Stream>::requestRead(beast::error_code ec) {
 
 template <class Stream>
 std::optional<http::status> Doorway<Stream>::refusal(const HttpRequest& request) {
-    if (request.target().size() > kMaxTargetBytes) return http::status::uri_too_long;
-    if (static_cast<std::size_t>(std::distance(request.begin(), request.end())) >
-        lane_.settings.limits.maxHttpHeaders) {
-        return http::status::request_header_fields_too_large;
-    }
-    if (request.method() == http::verb::unknown) return http::status::not_implemented;
-    if (request.method() != http::verb::get && request.method() != http::verb::head) {
-        return http::status::method_not_allowed;
-    }
-    if (!parser_->is_done()) return http::status::bad_request;  // GET and HEAD carry no body
+    if (auto status = requestRefusal(request, parser_->is_done(), lane_.settings.limits)) return status;
     // The same one-second window and limit as the WebSocket side's messages.
     auto now = std::chrono::steady_clock::now();
     if (now - windowStart_ >= std::chrono::seconds(1)) {

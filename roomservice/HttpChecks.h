@@ -1,0 +1,36 @@
+#pragma once
+// How the doorway judges the opening of a plain HTTP request before anything is answered,
+// apart from the socket it came on: what a failed read of the request line and headers
+// earns, and what a request read whole is refused for. The rate of requests is the
+// doorway's own, since it needs the connection's history.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/http/status.hpp>
+
+#include "roomservice/HttpRoutes.h"
+#include "roomservice/Settings.h"
+
+namespace qa::roomd {
+
+// Longer targets are refused on their own (414), inside the header bound.
+constexpr std::size_t kMaxHttpTargetBytes = 2048;
+
+struct HttpRefusal {
+    boost::beast::http::status status;
+    std::string_view text;
+};
+
+// The answer to a read that failed with `ec` (not by the timeout): 431 past the header
+// bounds, 400 for a malformed request; nullopt when the client just went away.
+std::optional<HttpRefusal> readRefusal(const boost::beast::error_code& ec);
+
+// The status a request read whole is refused with, or nullopt when it may go on; `complete`
+// is false when its headers announce a body, which GET and HEAD never carry.
+std::optional<boost::beast::http::status> requestRefusal(const HttpRequest& request, bool complete,
+                                                         const Limits& limits);
+
+}  // namespace qa::roomd
