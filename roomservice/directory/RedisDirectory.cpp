@@ -138,22 +138,26 @@ void RedisDirectory::markDown(const std::string& why) {
     }
 }
 
+std::vector<std::string> RedisDirectory::eval(const char* script, std::vector<std::string> args) const {
+    std::vector<std::string> command{"EVAL", script, "0", kPrefix, nodeId_};
+    command.insert(command.end(), std::make_move_iterator(args.begin()), std::make_move_iterator(args.end()));
+    return command;
+}
+
 RedisReply RedisDirectory::run(const char* script, std::vector<std::string> args) {
     if (down_) {
         throw unavailable();
     }
-    std::vector<std::string> command{"EVAL", script, "0", kPrefix, nodeId_};
-    command.insert(command.end(), std::make_move_iterator(args.begin()), std::make_move_iterator(args.end()));
     auto began = std::chrono::steady_clock::now();
     try {
-        RedisReply reply = link_.command(command);
+        // The replies owed to changes told before come first.
+        std::vector<RedisReply> replies = link_.pipeline({eval(script, std::move(args))});
         metrics_.directoryCall(std::chrono::steady_clock::now() - began, false);
-        if (reply->type == REDIS_REPLY_ERROR) {
-            // A script error is our fault, not Redis's: refuse this request and say why.
-            log().error("room directory script failed: {}", logText(text(*reply)));
+        logFailedScripts(replies);
+        if (replies.back()->type == REDIS_REPLY_ERROR) {
             throw unavailable();
         }
-        return reply;
+        return std::move(replies.back());
     } catch (const RedisError& e) {
         metrics_.directoryCall(std::chrono::steady_clock::now() - began, true);
         markDown(e.what());
@@ -161,14 +165,52 @@ RedisReply RedisDirectory::run(const char* script, std::vector<std::string> args
     }
 }
 
+void RedisDirectory::logFailedScripts(const std::vector<RedisReply>& replies) const {
+    for (const RedisReply& reply : replies) {
+        if (reply->type == REDIS_REPLY_ERROR) {
+            // A script error is our fault, not Redis's: say why.
+            log().error("room directory script failed: {}", logText(text(*reply)));
+        }
+    }
+}
+
+// A change is written at once but its reply is read later, so the reply to the request that
+// caused it goes out without waiting for Redis.
 void RedisDirectory::tell(const char* script, std::vector<std::string> args) {
     if (down_) {
         return;
     }
+    auto began = std::chrono::steady_clock::now();
     try {
-        run(script, std::move(args));
-    } catch (const RequestError&) {
-        // Marked down; the recovery writes the change.
+        link_.send({eval(script, std::move(args))});
+    } catch (const RedisError& e) {
+        metrics_.directoryCall(std::chrono::steady_clock::now() - began, true);
+        markDown(e.what());  // the recovery writes the change
+        return;
+    }
+    if (!collecting_) {
+        collecting_ = true;
+        toldAt_ = began;
+        boost::asio::post(state_, [this] { collectTold(); });
+    }
+}
+
+// Reads what the told changes are owed once Redis has answered, looking again after the
+// state thread's other work until then; past the deadline the read waits, and fails.
+void RedisDirectory::collectTold() {
+    if (link_.owed() == 0 || down_) {
+        collecting_ = false;
+        return;
+    }
+    if (!link_.answered() && std::chrono::steady_clock::now() - toldAt_ < settings_.deadline) {
+        boost::asio::post(state_, [this] { collectTold(); });
+        return;
+    }
+    collecting_ = false;
+    try {
+        logFailedScripts(link_.collect());
+    } catch (const RedisError& e) {
+        markDown(e.what());
     }
 }
 

@@ -63,10 +63,15 @@ private:
     };
     static RoomRecord recordOf(const Room& room);
 
+    std::vector<std::string> eval(const char* script, std::vector<std::string> args) const;
     // Runs one script on the state thread's link; refuses with 4330 when down or failing.
     RedisReply run(const char* script, std::vector<std::string> args);
-    // Like run, for changes that must not refuse: a failure only marks the directory down.
+    // A log line for each script that failed.
+    void logFailedScripts(const std::vector<RedisReply>& replies) const;
+    // For changes that must not refuse: sent at once, the reply read later (collectTold, or
+    // the next run); a failure only marks the directory down.
     void tell(const char* script, std::vector<std::string> args);
+    void collectTold();
     std::vector<std::string> claimArgs(const std::string& name, const RoomRecord& record) const;
     Move moveFrom(const RedisReply& reply, const std::string& ticket, const std::string& room) const;
     std::string ticketFor(const Identity& who, std::vector<std::string>& args) const;
@@ -87,6 +92,9 @@ private:
     // State thread: what this node has registered.
     std::map<std::string, RoomRecord> rooms_;
     std::map<std::string, std::string> users_;  // user id -> token digest
+
+    bool collecting_ = false;  // state thread: a collectTold is posted
+    std::chrono::steady_clock::time_point toldAt_;  // state thread: when it was
 
     std::atomic<bool> down_{false};
     std::atomic<bool> recovering_{false};

@@ -112,6 +112,7 @@ void RedisLink::disconnect() {
         redisReaderFree(reader_);
         reader_ = nullptr;
     }
+    owed_ = 0;
 }
 
 void RedisLink::fail(const std::string& what) {
@@ -313,9 +314,7 @@ RedisReply RedisLink::readReply(Deadline deadline) {
     }
 }
 
-std::vector<RedisReply> RedisLink::pipeline(const std::vector<std::vector<std::string>>& commands) {
-    ensureConnected();
-    Deadline deadline = std::chrono::steady_clock::now() + deadline_;
+std::string RedisLink::format(const std::vector<std::vector<std::string>>& commands) const {
     std::string out;
     for (const auto& args : commands) {
         std::vector<const char*> argv;
@@ -332,13 +331,39 @@ std::vector<RedisReply> RedisLink::pipeline(const std::vector<std::vector<std::s
         out.append(formatted, static_cast<std::size_t>(size));
         redisFreeCommand(formatted);
     }
-    writeAll(out, deadline);
+    return out;
+}
+
+std::vector<RedisReply> RedisLink::pipeline(const std::vector<std::vector<std::string>>& commands) {
+    ensureConnected();
+    Deadline deadline = std::chrono::steady_clock::now() + deadline_;
+    writeAll(format(commands), deadline);
+    std::size_t expected = owed_ + commands.size();
+    owed_ = 0;
     std::vector<RedisReply> replies;
-    replies.reserve(commands.size());
-    for (std::size_t i = 0; i < commands.size(); ++i) {
+    replies.reserve(expected);
+    for (std::size_t i = 0; i < expected; ++i) {
         replies.push_back(readReply(deadline));
     }
     return replies;
+}
+
+void RedisLink::send(const std::vector<std::vector<std::string>>& commands) {
+    ensureConnected();
+    writeAll(format(commands), std::chrono::steady_clock::now() + deadline_);
+    owed_ += commands.size();
+}
+
+bool RedisLink::answered() {
+    if (!connected()) {
+        return false;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    return (tls_ != nullptr && SSL_pending(tls_) > 0) || ::poll(&p, 1, 0) > 0;
+}
+
+std::vector<RedisReply> RedisLink::collect() {
+    return pipeline({});
 }
 
 RedisReply RedisLink::command(const std::vector<std::string>& args) {

@@ -64,10 +64,19 @@ public:
     void ensureConnected();
     void disconnect();
 
-    // Sends the commands in one write and reads their replies, all within one deadline. A
-    // reply may be a Redis error reply; transport failures throw RedisError.
+    // Sends the commands in one write and reads their replies, all within one deadline,
+    // after the replies still owed to `send`s (which come first in the result). A reply may
+    // be a Redis error reply; transport failures throw RedisError.
     std::vector<RedisReply> pipeline(const std::vector<std::vector<std::string>>& commands);
     RedisReply command(const std::vector<std::string>& args);
+    // Writes the commands without waiting for their replies: the next pipeline or collect
+    // reads them.
+    void send(const std::vector<std::vector<std::string>>& commands);
+    // How many replies are owed, and whether some of them can be read without waiting.
+    std::size_t owed() const { return owed_; }
+    bool answered();
+    // Reads the replies owed, within one deadline.
+    std::vector<RedisReply> collect();
 
 private:
     using Deadline = std::chrono::steady_clock::time_point;
@@ -75,6 +84,7 @@ private:
     void startTls(Deadline deadline);
     void authenticate();
     void writeAll(const std::string& bytes, Deadline deadline);
+    std::string format(const std::vector<std::vector<std::string>>& commands) const;
     RedisReply readReply(Deadline deadline);
     // Waits until the socket is readable (or writable); throws at the deadline.
     void wait(bool forWrite, Deadline deadline);
@@ -86,6 +96,7 @@ private:
     ssl_ctx_st* tlsContext_ = nullptr;
     ssl_st* tls_ = nullptr;
     redisReader* reader_ = nullptr;
+    std::size_t owed_ = 0;
 };
 
 }  // namespace qa::roomd

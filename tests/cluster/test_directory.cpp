@@ -25,6 +25,7 @@ TEST_F(ThreeNodes, JoinByNameThroughAnotherNodeMovesThereAndTheTicketServesOnce)
     EXPECT_EQ(moved["move"]["room"], "r");
     EXPECT_EQ(moved["move"]["ticket"].get<std::string>().size(), 32u);
 
+    master->ok("ping");  // node 0 has written what the create told the directory
     std::uint64_t callsBefore = directoryCalls(*cluster.nodes[0]);
     Player there = cluster.follow(guest, moved);
     // Redeeming the ticket makes him node 0's: one call, no claim of the user id after it.
