@@ -1,12 +1,12 @@
 #include "invite/Invitations.h"
 
 #include "platform/core/Log.h"
+#include "platform/device/Device.h"
+#include "platform/download/PictureDownloader.h"
 #include "platform/roomclient/ServerAddress.h"
 #include "platform/settings/Settings.h"
 
-
 #include <fmt/format.h>
-
 
 namespace qa {
 
@@ -57,5 +57,22 @@ std::optional<std::string> Invitations::openToNetwork() {
 }
 
 std::string Invitations::link(std::string_view room) const { return joinLink(secure_, host_, port_, room); }
+
+CallbackAwaitable<PictureRef> Invitations::qrCode(std::string link, int side) const {
+    return CallbackAwaitable<PictureRef>([draw = qrCodes_, link = std::move(link), side](Completer<PictureRef> done) {
+        if (!draw) return done.succeed(nullptr);
+        draw(link, side, [done](PictureRef code) { done.succeed(std::move(code)); });
+    });
+}
+
+QrDrawer qrCodesFromServer(std::string origin) {
+    return [origin = std::move(origin)](const std::string& text, int side, std::function<void(PictureRef)> done) {
+        const std::string address = fmt::format("{}/qr?side={}&text={}", origin, side, percentEncoded(text));
+        Device::current().service<PictureDownloader>().download(address, [done](DownloadResult result) {
+            if (result.networkError) log().warn("no QR code of the join link from the room server: {}", result.error);
+            done(result.networkError ? nullptr : result.picture);
+        });
+    };
+}
 
 }  // namespace qa

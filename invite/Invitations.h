@@ -7,6 +7,7 @@
 // of the device.
 
 #include "platform/core/Picture.h"
+#include "platform/core/Task.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,13 +28,18 @@ struct OwnServer {
     std::function<std::optional<std::string>()> networkAddress;
 };
 
-// Draws `text` as a QR code `side` pixels square (qrPicture() on the desktop).
-using QrDrawer = std::function<PictureRef(std::string_view text, int side)>;
+// Draws `text` as a QR code `side` pixels square and hands it to `done` on the main thread, or
+// null when it cannot: drawQrCode() on the desktop, qrCodesFromServer() in the page.
+using QrDrawer = std::function<void(const std::string& text, int side, std::function<void(PictureRef)> done)>;
+
+// QR codes drawn by the room server at `origin` ("http://host:port"): its /qr picture, fetched
+// with the device's picture downloader; a failed download is no code (logged).
+QrDrawer qrCodesFromServer(std::string origin);
 
 class Invitations {
 public:
     // `own` is the game's own server when it runs one, else nothing; without `qrCodes` the
-    // panel shows the link as text only (the browser build has no QR encoder).
+    // panel shows the link as text only.
     Invitations(std::optional<OwnServer> own, const Settings& settings, QrDrawer qrCodes = {});
 
     // True when the link can be given out as it is; false while the game's own server still
@@ -47,7 +53,7 @@ public:
     // The join link of `room`; meaningful once ready().
     std::string link(std::string_view room) const;
     // The link as a QR code; null where no QR codes can be drawn.
-    PictureRef qrCode(std::string_view link, int side) const { return qrCodes_ ? qrCodes_(link, side) : nullptr; }
+    CallbackAwaitable<PictureRef> qrCode(std::string link, int side) const;
 
 private:
     std::optional<OwnServer> own_;

@@ -65,14 +65,24 @@ void InviteControl::showLink() {
     }
     const std::string link = invitations.link(room);
     title_->text = "邀请好友加入「" + room + "」";
-    qrCode_->picture = invitations.qrCode(link, kCodeSide);
-    object().require("Code/QrCode").setShown(qrCode_->picture != nullptr);
     link_->text = link;
+    showQrCode(link);
     hint_->text = invitations.onLocalNetwork() ? localHint : serverHint;
     code_->setShown(true);
     message_->setShown(false);
     confirm_->setShown(false);
     closeText_->text = "关闭";
+}
+
+// The code may come later than the link (the page asks the room server for it); by then the
+// panel may show another room's link, and that one's code is on its way.
+Task InviteControl::showQrCode(std::string link) {
+    auto& shown = object().require("Code/QrCode");
+    shown.setShown(false);
+    PictureRef code = co_await Device::current().service<Invitations>().qrCode(link, kCodeSide);
+    if (link_->text != link) co_return;
+    qrCode_->picture = code;
+    shown.setShown(code != nullptr);
 }
 
 void InviteControl::showMessage(const std::string& text, bool asking) {

@@ -6,6 +6,7 @@
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Components.h"
+#include "platform/core/Task.h"
 
 #include <string>
 
@@ -24,6 +25,7 @@ public:
 
 private:
     void showLink();
+    Task showQrCode(std::string link);
     void showMessage(const std::string& text, bool asking);
 
     SceneObject* code_ = nullptr;

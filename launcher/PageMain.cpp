@@ -6,6 +6,7 @@
 #include "app/GameSetup.h"
 #include "app/MainControl.h"
 #include "frontend/web/PageWindow.h"
+#include "invite/Invitations.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
@@ -28,9 +29,9 @@ EM_JS(char*, qa_page_query, (const char* name), {
     return out;
 });
 
-EM_JS(char*, qa_page_own_server, (), {
-    const scheme = location.protocol === "https:" ? "wss://" : "ws://";
-    const value = scheme + location.host;
+// "http://host:port" or "https://host:port", the page's own server; the caller frees it.
+EM_JS(char*, qa_page_origin, (), {
+    const value = location.origin;
     const size = lengthBytesUTF8(value) + 1;
     const out = _malloc(size);
     stringToUTF8(value, out, size);
@@ -102,7 +103,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* qa_page_probe(const char* what, const char
 
 int main() {
     std::string server = taken(qa_page_query("server"));
-    if (server.empty()) server = taken(qa_page_own_server());
+    const std::string origin = taken(qa_page_origin());
+    // http://host to ws://host, https://host to wss://host.
+    if (server.empty()) server = origin.compare(0, 4, "http") == 0 ? "ws" + origin.substr(4) : origin;
     std::vector<std::string> args{"qagame", "--server", server, "--data-dir", "/profile"};
     std::vector<const char*> argv;
     for (auto& a : args) argv.push_back(a.c_str());
@@ -117,7 +120,11 @@ int main() {
     auto* device = new qa::Device(qa::DeviceOptions{settings.dataDir, qa::DeviceClock::Mode::Wall, std::nullopt, true, "qagame"});
     qa::log().info("starting: {}", settings.describe());
     try {
-        qa::setupGameDevice(*device, settings, qa::GameDeviceParts{"/assets", {}, {}});
+        // The room server that served the page draws the invite panel's QR codes: a page has
+        // no QR encoder of its own.
+        auto invitations =
+            std::make_shared<qa::Invitations>(std::nullopt, settings, qa::qrCodesFromServer(origin));
+        qa::setupGameDevice(*device, settings, qa::GameDeviceParts{"/assets", {}, {}, invitations});
     } catch (const std::exception& e) {
         qa_page_failed((std::string("the scene cannot be loaded: ") + e.what()).c_str());
         return 1;

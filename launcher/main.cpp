@@ -82,7 +82,7 @@ int play(const qa::Settings& settings) {
                        embedded->port(), [server = embedded.get()](const std::string& at) { server->listenAlso(at); },
                        qa::machineNetworkAddress})
                  : std::nullopt,
-        settings, qa::qrPicture);
+        settings, qa::drawQrCode);
     if (settings.inviteLan)
         if (auto problem = invitations->openToNetwork())
             spdlog::warn("players on the local network cannot join: {}", *problem);

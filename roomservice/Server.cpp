@@ -17,6 +17,7 @@
 #include "roomservice/Listener.h"
 #include "roomservice/Log.h"
 #include "roomservice/Metrics.h"
+#include "roomservice/QrRoute.h"
 #include "roomservice/directory/RedisDirectory.h"
 #include "roomservice/Service.h"
 
@@ -146,6 +147,8 @@ Server::Server(Settings settings, std::shared_ptr<const Clock> clock)
     : impl_(std::make_unique<Impl>(std::move(settings), std::move(clock))) {
     checkSettings(impl_->settings);
     addOperatorRoutes();
+    // The page's invite panel draws its QR code from here.
+    impl_->routes.add("/qr", qrCodeResponse);
 }
 
 // What operators scrape and balancers probe; both read atomics only, so any network thread

@@ -54,23 +54,27 @@ std::optional<WebFile> regularFile(const fs::path& root, const fs::path& wanted)
 
 }  // namespace
 
-std::optional<std::string> decodeTargetPath(std::string_view target) {
-    target = target.substr(0, target.find_first_of("?#"));
-    if (target.empty() || target.front() != '/') return std::nullopt;
+std::optional<std::string> percentDecoded(std::string_view text) {
     std::string out;
-    out.reserve(target.size());
-    for (std::size_t i = 0; i < target.size(); ++i) {
-        if (target[i] != '%') {
-            out += target[i];
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
             continue;
         }
-        int high = i + 2 < target.size() ? hexValue(target[i + 1]) : -1;
-        int low = high >= 0 ? hexValue(target[i + 2]) : -1;
+        int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        int low = high >= 0 ? hexValue(text[i + 2]) : -1;
         if (low < 0) return std::nullopt;
         out += static_cast<char>(high * 16 + low);
         i += 2;
     }
     return out;
+}
+
+std::optional<std::string> decodeTargetPath(std::string_view target) {
+    target = target.substr(0, target.find_first_of("?#"));
+    if (target.empty() || target.front() != '/') return std::nullopt;
+    return percentDecoded(target);
 }
 
 std::string_view mimeTypeFor(const fs::path& file) {

@@ -44,6 +44,9 @@ private:
     std::optional<std::filesystem::path> root_;  // canonical
 };
 
+// `text` with its %XX escapes decoded; nullopt when one is broken.
+std::optional<std::string> percentDecoded(std::string_view text);
+
 // The path part of a request target, percent-decoded; nullopt for a target that is not an
 // absolute path or holds a broken escape.
 std::optional<std::string> decodeTargetPath(std::string_view target);

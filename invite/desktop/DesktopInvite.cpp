@@ -1,13 +1,14 @@
 #include "invite/desktop/DesktopInvite.h"
 
+#include "platform/core/Log.h"
+#include "platform/qrcode/QrCode.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <qrencode.h>
 
-#include <fmt/format.h>
-
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -24,27 +25,26 @@ bool isPrivate(std::uint32_t address) {
 }  // namespace
 
 PictureRef qrPicture(std::string_view text, int side) {
-    const std::string data(text);
-    std::unique_ptr<QRcode, void (*)(QRcode*)> code(QRcode_encodeString8bit(data.c_str(), 0, QR_ECLEVEL_M),
-                                                     QRcode_free);
-    constexpr int quietZone = 4;  // modules of white around the code, as readers expect
-    if (!code || code->width + 2 * quietZone > side)
-        throw std::runtime_error(fmt::format("a QR code of {} bytes does not fit in {} pixels", text.size(), side));
-    const int modules = code->width;
-    const int scale = side / (modules + 2 * quietZone);
-    const int offset = (side - scale * modules) / 2;
+    const QrImage image = qrImage(text, side);
     auto picture = std::make_shared<Picture>();
-    picture->id = "qr:" + data;
+    picture->id = "qr:" + std::string(text);
     picture->width = picture->height = side;
-    picture->rgba.assign(static_cast<std::size_t>(side) * side * 4, 255);
-    for (int y = 0; y < modules * scale; ++y) {
-        for (int x = 0; x < modules * scale; ++x) {
-            if (!(code->data[(y / scale) * modules + x / scale] & 1)) continue;
-            auto at = (static_cast<std::size_t>(y + offset) * side + (x + offset)) * 4;
-            picture->rgba[at] = picture->rgba[at + 1] = picture->rgba[at + 2] = 0;
-        }
+    picture->rgba.resize(image.gray.size() * 4);
+    for (std::size_t i = 0; i < image.gray.size(); ++i) {
+        std::fill_n(picture->rgba.begin() + static_cast<std::ptrdiff_t>(i * 4), 3, image.gray[i]);
+        picture->rgba[i * 4 + 3] = 255;
     }
     return picture;
+}
+
+void drawQrCode(const std::string& text, int side, std::function<void(PictureRef)> done) {
+    PictureRef code;
+    try {
+        code = qrPicture(text, side);
+    } catch (const std::runtime_error& e) {
+        log().error("no QR code of the join link: {}", e.what());
+    }
+    done(std::move(code));
 }
 
 std::optional<std::string> machineNetworkAddress() {

@@ -2,10 +2,13 @@
 // headers, every way out of the web root refused, bad and slow requests answered with a clear
 // status, and a room that plays on through all of it.
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "roomservice/QrRoute.h"
 #include "tests/roomservice/Fixture.h"
 #include "tests/roomservice/HttpProbe.h"
 
@@ -284,6 +287,81 @@ TEST(Http, ABuildWithoutTheWebClientSaysSo) {
     EXPECT_NE(page.find("without the web client"), std::string::npos);
     EXPECT_EQ(statusOf(get(rs.port(), "/qagame.wasm")), 404);
     EXPECT_EQ(statusOf(get(rs.port(), "/%2e%2e/etc/passwd")), 400);
+}
+
+// What zbarimg reads in a picture file, its last newline aside; "" when it reads nothing.
+std::string readQrCode(const fs::path& picture) {
+    std::string read;
+    if (FILE* zbar = popen(("zbarimg --quiet --raw '" + picture.string() + "' 2>/dev/null").c_str(), "r")) {
+        char chunk[512];
+        while (std::fgets(chunk, sizeof chunk, zbar)) read += chunk;
+        pclose(zbar);
+    }
+    if (!read.empty() && read.back() == '\n') read.pop_back();
+    return read;
+}
+
+TEST(Http, TheQrRouteDrawsItsTextAsAPngPicture) {
+    if (std::system("command -v zbarimg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no zbarimg to read the QR code";
+    RoomServer rs;
+    const std::string link = "http://192.168.1.20:7350/?room=周末 派对+1";
+    // As the page asks: every byte outside the unreserved ones escaped; a form's "+" is a blank.
+    std::string response = get(rs.port(), "/qr?side=300&text=http%3A%2F%2F192.168.1.20%3A7350%2F%3Froom%3D"
+                                          "%E5%91%A8%E6%9C%AB+%E6%B4%BE%E5%AF%B9%2B1");
+    ASSERT_EQ(statusOf(response), 200) << response.substr(0, 300);
+    EXPECT_EQ(headerOf(response, "Content-Type"), "image/png");
+    const std::string png = bodyOf(response);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto bigEndian = [&](std::size_t at) {
+        return (std::uint32_t(std::uint8_t(png[at])) << 24) | (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint32_t(std::uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(bigEndian(16), 300u) << "width";
+    EXPECT_EQ(bigEndian(20), 300u) << "height";
+    const fs::path file = fs::temp_directory_path() / ("roomd-qr-" + std::to_string(::getpid()) + ".png");
+    write(file, png);
+    EXPECT_EQ(readQrCode(file), link);
+    fs::remove(file);
+
+    HttpProbe head(rs.port());
+    head.send("HEAD /qr?text=x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string headed = head.readToEnd();
+    EXPECT_EQ(statusOf(headed), 200);
+    EXPECT_EQ(bodyOf(headed), "");
+    EXPECT_NE(headerOf(headed, "Content-Length"), "0");
+}
+
+TEST(Http, TheQrRouteRefusesWhatItCannotDrawWithAClear400) {
+    RoomServer rs;
+    PlayingRoom room(rs);
+    const std::string longest(kMaxQrText, 'a');
+    EXPECT_EQ(statusOf(get(rs.port(), "/qr?text=" + longest)), 200) << "the longest text";
+    struct Case {
+        std::string query;
+        std::string says;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"", "400 the text to draw is missing"},
+             {"?side=300", "400 the text to draw is missing"},
+             {"?text=", "400 the text to draw is missing"},
+             {"?text=" + longest + "a", "400 the text is longer than 1024 bytes"},
+             {"?text=%zz", "400 the query holds a broken %-escape"},
+             {"?text=a%4", "400 the query holds a broken %-escape"},
+             {"?text=a&side=%", "400 the query holds a broken %-escape"},
+             {"?text=a&side=63", "400 side must be a whole number from 64 to 1024"},
+             {"?text=a&side=1025", "400 side must be a whole number from 64 to 1024"},
+             {"?text=a&side=300px", "400 side must be a whole number from 64 to 1024"},
+             {"?text=a&side=-300", "400 side must be a whole number from 64 to 1024"},
+             {"?text=" + longest + "&side=64", "400 a QR code of 1024 bytes does not fit in 64 pixels"},
+         }) {
+        std::string response = get(rs.port(), "/qr" + c.query);
+        EXPECT_EQ(statusOf(response), 400) << c.query.substr(0, 40);
+        EXPECT_EQ(bodyOf(response), c.says + "\n") << c.query.substr(0, 40);
+    }
+    // Past the request line's own bound the doorway refuses it before the route sees it.
+    EXPECT_EQ(statusOf(get(rs.port(), "/qr?text=" + std::string(3000, 'a'))), 414);
+    room.stillPlays();
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ the server it came from. The desktop device (`qagame --headless --control stdio`
 room; two browser pages,
 each in a browser context of its own (two phones), open the join link, pass the consent gate,
 fill in their profiles through the HTML input (Chinese through an input method, an emoji),
-and join. One page answers the question; the other is closed mid-question and must show up to
+and join; the first reads the QR code of its invite panel (drawn by the room server) back as
+the link the panel shows. One page answers the question; the other is closed mid-question and must show up to
 the others as an inactive player. After the reveal the first page taps the names, saves an
 answer, reads it in the saved list, reloads, and still has its profile and the saved answer.
 Screenshots of every browser screen are kept in the output folder.
@@ -132,6 +133,27 @@ async def join_by_link(c, tab, name, out, typing, touch):
     c.check(await tab.wait_shown("RoomCanvas", 10), f"{name}: joins the room")
 
 
+def read_qr_code(picture):
+    """What zbarimg reads in a picture file; "" when it reads nothing."""
+    done = subprocess.run(["zbarimg", "--quiet", "--raw", picture], capture_output=True, text=True, timeout=30)
+    return done.stdout.rstrip("\n")
+
+
+async def invite_panel(c, tab, name, out):
+    """The page's invite panel shows the room server's QR code of the link it shows."""
+    panel = "RoomCanvas/InviteCanvas/"
+    await tab.tap("RoomCanvas/InviteButton")
+    c.check(await tab.wait_shown(panel + "Code/QrCode", 10), f"{name}: the invite panel shows a QR code")
+    link = await tab.label(panel + "Code/Link")
+    c.check(link == tab.link, f"{name}: the panel's link is the join link: {link!r}")
+    await asyncio.sleep(0.2)  # the frame after the picture arrived
+    shot = f"{out}/{name}-5-invite.png"
+    await tab.screenshot(shot)
+    c.check(read_qr_code(shot) == link, f"{name}: the QR code in the page reads as the link it shows")
+    await tab.tap(panel + "CloseButton")
+    c.check(not await tab.shown("RoomCanvas/InviteCanvas"), f"{name}: the invite panel closes")
+
+
 async def type_plain(tab, text):
     await tab.type(text)
 
@@ -168,6 +190,7 @@ async def play(c, args, out):
         await join_by_link(c, phone, "小蓝", out, type_by_input_method, touch=True)
         await laptop.screenshot(f"{out}/小红-5-room.png")
         await phone.screenshot(f"{out}/小蓝-5-room.png")
+        await invite_panel(c, laptop, "小红", out)
 
         # The master draws; the question reaches both pages.
         time.sleep(1)
