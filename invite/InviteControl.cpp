@@ -32,7 +32,8 @@ InviteControl::InviteControl(SceneObject& owner) : Behaviour(owner) {
     qrCode_ = &panel.require("Code/QrCode").requireImage();
     link_ = &panel.require("Code/Link").requireLabel();
     hint_ = &panel.require("Code/Hint").requireLabel();
-    closeText_ = &panel.require("CloseButton").requireLabel();
+    cancel_ = &panel.require("CancelButton");
+    close_ = &panel.require("CloseButton");
 }
 
 InviteControl::~InviteControl() {
@@ -70,8 +71,7 @@ void InviteControl::showLink() {
     hint_->text = invitations.onLocalNetwork() ? localHint : serverHint;
     code_->setShown(true);
     message_->setShown(false);
-    confirm_->setShown(false);
-    closeText_->text = "关闭";
+    showButtons(false);
 }
 
 // The code may come later than the link (the page asks the room server for it); by then the
@@ -90,8 +90,14 @@ void InviteControl::showMessage(const std::string& text, bool asking) {
     messageText_->text = text;
     message_->setShown(true);
     code_->setShown(false);
+    showButtons(asking);
+}
+
+// Asking, the confirm and cancel buttons side by side; else the close button alone, centred.
+void InviteControl::showButtons(bool asking) {
     confirm_->setShown(asking);
-    closeText_->text = asking ? "取消" : "关闭";
+    cancel_->setShown(asking);
+    close_->setShown(!asking);
 }
 
 }  // namespace qa

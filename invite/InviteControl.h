@@ -27,16 +27,18 @@ private:
     void showLink();
     Task showQrCode(std::string link);
     void showMessage(const std::string& text, bool asking);
+    void showButtons(bool asking);
 
     SceneObject* code_ = nullptr;
     SceneObject* message_ = nullptr;
     SceneObject* confirm_ = nullptr;
+    SceneObject* cancel_ = nullptr;
+    SceneObject* close_ = nullptr;
     Label* title_ = nullptr;
     Label* messageText_ = nullptr;
     Image* qrCode_ = nullptr;
     Label* link_ = nullptr;
     Label* hint_ = nullptr;
-    Label* closeText_ = nullptr;
 };
 
 }  // namespace qa

@@ -150,6 +150,10 @@ async def invite_panel(c, tab, name, out):
     shot = f"{out}/{name}-5-invite.png"
     await tab.screenshot(shot)
     c.check(read_qr_code(shot) == link, f"{name}: the QR code in the page reads as the link it shows")
+    close = await tab.box(panel + "CloseButton")
+    box = await tab.box(panel + "Box")
+    c.check(close and box and abs((close["x"] + close["w"] / 2) - (box["x"] + box["w"] / 2)) < 1,
+            f"{name}: the invite panel's close button is centred")
     await tab.tap(panel + "CloseButton")
     c.check(not await tab.shown("RoomCanvas/InviteCanvas"), f"{name}: the invite panel closes")
 
