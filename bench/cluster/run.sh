@@ -69,6 +69,8 @@ NODES=3 PORT="${ports[0]}" NODE_PORTS="${ports[1]},${ports[2]}" PID_FILE="$pidfi
 start=$!
 trap 'kill -TERM $(cat "$pidfile" 2>/dev/null) $start 2>/dev/null || true; rm -f "$pidfile"' EXIT
 for _ in $(seq 1 100); do [[ -s "$pidfile" ]] && (exec 3<>"/dev/tcp/127.0.0.1/${ports[0]}") 2>/dev/null && break; sleep 0.1; done
-echo "joins (load avg $(load)):"
-timeout 120 taskset -c "$gen_cpus" node "$here/join.js" "${ports[0]}" "${ports[1]}" "${JOINS:-500}"
+# One client, one join at a time: on one core of its own, where the generator's first one is.
+join_cpu="${rest[0]:-${gen_cpus%%[,-]*}}"
+echo "joins, the client on core $join_cpu (load avg $(load)):"
+timeout 120 taskset -c "$join_cpu" node "$here/join.js" "${ports[0]}" "${ports[1]}" "${JOINS:-500}"
 echo "done in $((SECONDS - began)) s; load avg $(load)"
