@@ -10,7 +10,9 @@
   and worst of 600 frames, and median and p99 of those that were drawn again (a frame that looks
   like the one before is not).
 
-Usage: bench/web/run.py [BUILD_WEB_FOLDER], after
+Each time is printed with the load average and the cores the browser may use (e.g. run it as
+`taskset -c 0-2 bench/web/run.py` on cores kept free of builds). Usage: bench/web/run.py
+[BUILD_WEB_FOLDER], after
   QA_WEB_TARGETS="qagame_reveal_bench qagame_reveal_bench_page" scripts/build-web"""
 
 import asyncio
@@ -68,6 +70,11 @@ async def page_value(url, value, seconds):
         browser.close()
 
 
+def machine():
+    """The load and the cores this run had, which the times depend on."""
+    return f"load average {os.getloadavg()[0]:.1f}, cores {sorted(os.sched_getaffinity(0))}"
+
+
 async def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build/web"
     dist, bench_page = os.path.join(build, "dist"), os.path.join(build, "bench-page")
@@ -79,14 +86,14 @@ async def main():
     # does not hold back the first frame.
     times = [await page_value(f"http://127.0.0.1:{port}/?server=ws://127.0.0.1:9", "qaFirstFrame", 20) for _ in range(5)]
     print(f"page load to first frame on loopback: median {statistics.median(times):.0f} ms, worst {max(times):.0f} ms"
-          f" over {len(times)} fresh browsers (target under 1500 ms)")
+          f" over {len(times)} fresh browsers (target under 1500 ms); {machine()}")
     httpd.shutdown()
     httpd, port = serve(bench_page)
     figures = await page_value(f"http://127.0.0.1:{port}/", "qaBench", 60)
     print(f"reveal view frame (page step + finished drawing), headless chromium, 1280x720: "
           f"p50 {figures['p50']:.2f} ms, p99 {figures['p99']:.2f} ms, worst {figures['worst']:.2f} ms"
           f" over {figures['frames']} frames (target p99 under 8 ms); the {figures['drawn']} frames that were drawn again"
-          f" (the others looked like the frame before): p50 {figures['drawnP50']:.2f} ms, p99 {figures['drawnP99']:.2f} ms")
+          f" (the others looked like the frame before): p50 {figures['drawnP50']:.2f} ms, p99 {figures['drawnP99']:.2f} ms; {machine()}")
     httpd.shutdown()
 
 
