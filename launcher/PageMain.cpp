@@ -38,8 +38,6 @@ EM_JS(char*, qa_page_origin, (), {
     return out;
 });
 
-EM_JS(void, qa_page_failed, (const char* why), { Module.qaPage.failed(UTF8ToString(why)); });
-
 std::string taken(char* text) {
     std::string out(text);
     std::free(text);
@@ -112,7 +110,7 @@ int main() {
     auto loaded = qa::loadSettings(static_cast<int>(argv.size()), argv.data(),
                                    [](const std::string&) -> std::optional<std::string> { return std::nullopt; });
     if (auto* stop = std::get_if<qa::ExitRequest>(&loaded)) {
-        qa_page_failed(stop->message.c_str());
+        qa::frontend::showPageFailure(stop->message);
         return 1;
     }
     const auto& settings = std::get<qa::Settings>(loaded);
@@ -126,7 +124,7 @@ int main() {
             std::make_shared<qa::Invitations>(std::nullopt, settings, qa::qrCodesFromServer(origin));
         qa::setupGameDevice(*device, settings, qa::GameDeviceParts{"/assets", {}, {}, invitations});
     } catch (const std::exception& e) {
-        qa_page_failed((std::string("the scene cannot be loaded: ") + e.what()).c_str());
+        qa::frontend::showPageFailure(std::string("the scene cannot be loaded: ") + e.what());
         return 1;
     }
     auto* page = new qa::frontend::PageWindow(*device);

@@ -1,6 +1,7 @@
 #include "frontend/web/PageWindow.h"
 
 #include "frontend/model/HitTest.h"
+#include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
 
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <string>
 
 namespace qa::frontend {
 namespace {
@@ -33,7 +36,25 @@ EM_JS(void, qa_page_first_frame, (), {
     if (loading) loading.remove();
 });
 
-EM_BOOL animationFrame(double millis, void* page) { return static_cast<PageWindow*>(page)->step(millis) ? EM_TRUE : EM_FALSE; }
+EM_JS(void, qa_page_failed, (const char* why), { Module.qaPage.failed(UTF8ToString(why)); });
+
+}  // namespace
+
+void showPageFailure(const std::string& why) { qa_page_failed(why.c_str()); }
+
+namespace {
+
+// An error that escapes a frame (the preferences store refusing it, say) ends the game, as it
+// ends the desktop's process with its reason; the page says why instead of freezing.
+EM_BOOL animationFrame(double millis, void* page) {
+    try {
+        return static_cast<PageWindow*>(page)->step(millis) ? EM_TRUE : EM_FALSE;
+    } catch (const std::exception& e) {
+        log().error("the game stopped: {}", e.what());
+        showPageFailure(std::string("the game stopped: ") + e.what());
+        return EM_FALSE;
+    }
+}
 
 }  // namespace
 

@@ -65,4 +65,7 @@ private:
     Box textInputBox_;
 };
 
+// Covers the page with why the game cannot start or go on.
+void showPageFailure(const std::string& why);
+
 }  // namespace qa::frontend

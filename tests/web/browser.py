@@ -127,6 +127,15 @@ class Tab:
         await self.call("Input.insertText", text=text)
         await asyncio.sleep(0.1)
 
+    async def wheel(self, path, notches):
+        """Turns the mouse wheel over an object by `notches` (positive: towards the player)."""
+        box = await self.box(path)
+        if not box:
+            raise AssertionError(f"{path} is not on the page")
+        await self.call("Input.dispatchMouseEvent", type="mouseWheel", x=box["x"] + box["w"] / 2,
+                        y=box["y"] + box["h"] / 2, deltaX=0, deltaY=100 * notches)
+        await asyncio.sleep(0.15)
+
     async def key(self, key):
         for kind in ("keyDown", "keyUp"):
             await self.call("Input.dispatchKeyEvent", type=kind, key=key, code=key,
@@ -181,6 +190,7 @@ class Browser:
         socket = await websockets.connect(f"ws://127.0.0.1:{self.port}/devtools/page/{target}",
                                           max_size=64 * 1024 * 1024)
         tab = Tab(socket, target)
+        tab.context = context
         await tab.call("Runtime.enable")
         await tab.call("Page.enable")
         return tab

@@ -15,11 +15,9 @@ Screenshots of every browser screen are kept in the output folder.
 Usage: round_test.py --dist DIR --qagame PROGRAM --roomd PROGRAM --out DIR
 Prints "N passed, N failed" and exits non-zero on any failure."""
 
-import argparse
 import asyncio
 import json
 import os
-import socket
 import subprocess
 import sys
 import tempfile
@@ -28,30 +26,11 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
+from checks import free_port, run_script  # noqa: E402
 
 ROOM = "周末派对"
 APP_KEY = "Qa7rT2mXc9LpW4nZ8bVy3KdH6sJf1GqE5uNw0RoA"
 CARD = "RoomCanvas/PeopleCard ({})"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = []
-
-    def check(self, ok, what):
-        if ok:
-            self.passed += 1
-        else:
-            self.failed.append(what)
-            print("FAILED:", what, flush=True)
-        return ok
 
 
 class Desktop:
@@ -289,20 +268,5 @@ async def play(c, args, out):
         roomd.wait(10)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for name in ("dist", "qagame", "roomd", "out"):
-        parser.add_argument("--" + name, required=True)
-    args = parser.parse_args()
-    os.makedirs(args.out, exist_ok=True)
-    c = Checks()
-    try:
-        asyncio.run(asyncio.wait_for(play(c, args, args.out), 240))
-    except Exception as e:  # a step that could not run at all is a failure of its own
-        c.check(False, f"the round stopped: {type(e).__name__}: {e}")
-    print(f"{c.passed} passed, {len(c.failed)} failed", flush=True)
-    sys.exit(1 if c.failed else 0)
-
-
 if __name__ == "__main__":
-    main()
+    run_script(play, ("dist", "qagame", "roomd", "out"), 240)
