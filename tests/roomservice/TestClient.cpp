@@ -24,6 +24,8 @@ class TestClient::Stream {
 public:
     virtual ~Stream() = default;
     virtual void write(const std::string& bytes, bool text) = 0;
+    // Bytes under the WebSocket, as they stand.
+    virtual void writeRaw(std::string_view bytes) = 0;
     // The next message's bytes; nothing on a timeout or the connection's end, told by `ec`.
     virtual std::optional<std::string> read(beast::error_code& ec) = 0;
     // How the connection ended, after a read failed with `ec`.
@@ -47,6 +49,10 @@ public:
     void write(const std::string& bytes, bool text) override {
         ws_.text(text);
         ws_.write(asio::buffer(bytes));
+    }
+
+    void writeRaw(std::string_view bytes) override {
+        asio::write(ws_.next_layer(), asio::buffer(bytes.data(), bytes.size()));
     }
 
     std::optional<std::string> read(beast::error_code& ec) override {
@@ -114,6 +120,11 @@ TestClient::~TestClient() = default;
 void TestClient::sendText(const std::string& text) { stream_->write(text, true); }
 
 void TestClient::sendBinary(const std::string& bytes) { stream_->write(bytes, false); }
+
+void TestClient::sendCloseFrame() {
+    // FIN + close, masked, two bytes of payload: the code 1000 (0x03e8) under the mask 01 02 03 04.
+    stream_->writeRaw(std::string_view("\x88\x82\x01\x02\x03\x04\x02\xea", 8));
+}
 
 Json TestClient::call(const std::string& op, Json fields) {
     Json request{{"id", nextId_}, {"op", op}};

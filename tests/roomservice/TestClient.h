@@ -40,6 +40,9 @@ public:
 
     void sendText(const std::string& text);
     void sendBinary(const std::string& bytes);
+    // Sends a close frame (1000) and nothing else, and waits for no answer: a client whose
+    // reading stalled and that gives up.
+    void sendCloseFrame();
 
     // Sends `op` with `fields` and returns the reply; pushes read meanwhile are kept.
     Json call(const std::string& op, Json fields = Json::object());

@@ -141,6 +141,47 @@ TEST(Liveness, StalledReaderThatPingsLeavesNoSessionBehind) {
     rs.waitForSessions(0);
 }
 
+// A stalled reader that gives up and sends its close frame. The WebSocket answers it with its
+// own close frame, which waits behind the queued events, and holds its writing (and its
+// reading) until they are all sent: the heartbeat's ping, due half an idle timeout after the
+// close frame was heard, waits in the WebSocket's one place for a ping, its handler holding
+// the session. The idle timeout must still drop the connection, and the drop must end both
+// the stalled close and the waiting ping, or the session is never freed.
+TEST(Liveness, PingQueuedBehindAStalledCloseLeavesNoSessionBehind) {
+    using std::chrono::steady_clock;
+    Settings s = testSettings();
+    s.timeouts.idle = 1000ms;
+    s.limits.maxQueuedBytes = 64 << 20;  // the queue holds what the kernel does not take
+    s.limits.maxTextBytes = 60000;
+    RoomServer rs(s);
+    Player sender = rs.connect("s");
+    Player stalled = rs.connect("x");
+    sender->ok("create", {{"name", "r"}, {"options", gameOptions()}});
+    stalled->ok("join", {{"name", "r"}});
+    int id = 50;
+    auto lastSpoke = steady_clock::now();
+    Json big{{"code", 9}, {"data", {{"blob", std::string(50000, 'b')}}}, {"targets", {2}}};
+    for (int i = 0; i < 200; ++i) {  // 10 MB: more than the kernel's buffers hold
+        sender->ok("event", big);
+        if (steady_clock::now() - lastSpoke >= s.timeouts.idle / 4) {
+            stalled->sendText(fmt::format(R"({{"id":{},"op":"ping"}})", id++));
+            lastSpoke = steady_clock::now();
+        }
+    }
+    stalled->sendCloseFrame();
+    auto closed = steady_clock::now();
+    // Past half the idle timeout the ping is queued; the connection holds until the whole.
+    while (steady_clock::now() < closed + s.timeouts.idle * 7 / 10) {
+        sender->ok("ping");  // the sender reads, so it answers the server's pings
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(sender->hasPush("playerActivity")) << "the stalled client was dropped too early";
+    EXPECT_EQ(sender->push("playerActivity"), (Json{{"push", "playerActivity"}, {"actor", 2}, {"active", false}}));
+    sender->dropConnection();
+    rs.waitForConnections(0);
+    rs.waitForSessions(0);
+}
+
 // Connections that answer pings but never connect would otherwise hold every slot.
 TEST(Liveness, ConnectionThatDoesNotConnectInTimeIsClosed) {
     Settings s = testSettings();
