@@ -174,7 +174,7 @@ void connection(const HttpRoutes& routes, const Limits& limits, ClientBytes& cli
         parser.header_limit(static_cast<std::uint32_t>(limits.maxHttpHeaderBytes));
         beast::error_code ec;
         http::read_header(client, buffer, parser, ec);
-        if (readRefusal(ec) || ec) return;
+        if (ec) return;  // past the bounds, malformed (a fixed refusal) or gone: the connection ends
         HttpRequest request = parser.release();
         if (requestRefusal(request, parser.is_done(), limits)) return;
         if (beast::websocket::is_upgrade(request)) return;  // a session's from here on
