@@ -123,6 +123,9 @@ public:
     Task CreateRoom();                                      // rooms/
     Task EntryRoomByName(std::string Roomname);             // rooms/
     Task EntryRoomByProop(PropertyMap Matchprop);           // rooms/
+    // rooms/ (ours): shows the room screen for a room just created or joined, with nothing of
+    // the last room left on it.
+    void showRoomEnteredAnew();
 
     // ---- Membership, leaving, kicking: rooms/membership.cpp ----
     void AddRoomEvent();                       // rooms/

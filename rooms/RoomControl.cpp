@@ -158,4 +158,10 @@ void RoomControl::ExitRoomInit() {
     ExitWarning->setShown(false);
 }
 
+void RoomControl::closePanelsOfTheLastRoom() {
+    for (auto* panel : {BigCard, RoomEditorCanvas, Warning, YouCanEditorRoom, KickRoomMasterWarning, ExitWarning,
+                        MasterExitWarning, KickWarning, &object().require("InviteCanvas")})
+        panel->setShown(false);
+}
+
 }  // namespace qa

@@ -124,6 +124,10 @@ public:
     void ExitWarningShow();                             // rooms/
     void MasterExitWarningShow();                       // rooms/
     void ExitRoomInit();                                // rooms/
+    // rooms/ (ours): the big card, the editor, the confirmations and the invitation of the
+    // last room are closed when a room is entered anew, so none shows a player or a setting
+    // of a room the player has left.
+    void closePanelsOfTheLastRoom();
 
     // ---- Question-cycle steps: play/ ----
     void nowShowTimesUp();                     // play/: called later by name 20 s after sending

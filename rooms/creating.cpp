@@ -8,6 +8,7 @@
 #include "protocol/RoomProtocol.h"
 #include "rooms/CreatRoom.h"
 #include "rooms/EnterRoomControl.h"
+#include "rooms/RoomControl.h"
 
 
 namespace qa {
@@ -72,8 +73,7 @@ Task MainControl::CreateRoom() {
         CreatRoom::_instance->WarningShow(createNotice(*failure));
         co_return;
     }
-    StartQuestionCycleAnew();
-    RoomCanvas->setShown(true);
+    showRoomEnteredAnew();
     CreatRoomCanvas->setShown(false);
 }
 
@@ -87,8 +87,7 @@ Task MainControl::EntryRoomByName(std::string Roomname) {
     const Room* joined = current->currentRoom();
     if (joined && joined->properties.getBool(room::Open)) {
         dialog.EnterRoomCanvas->setShown(false);
-        StartQuestionCycleAnew();
-        RoomCanvas->setShown(true);
+        showRoomEnteredAnew();
         co_return;
     }
     // Its master has closed the room: out again, before the room screen or our properties show.
@@ -104,7 +103,12 @@ Task MainControl::EntryRoomByProop(PropertyMap Matchprop) {
         co_return;
     }
     dialog.EnterRoomCanvas->setShown(false);
+    showRoomEnteredAnew();
+}
+
+void MainControl::showRoomEnteredAnew() {
     StartQuestionCycleAnew();
+    RoomControl::_instance->closePanelsOfTheLastRoom();
     RoomCanvas->setShown(true);
 }
 

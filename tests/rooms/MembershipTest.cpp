@@ -152,6 +152,35 @@ TEST_F(MembershipTest, ClosingSendsEverybodyOutAndQuietsTheMasterForTenSeconds) 
     EXPECT_FALSE(onMain(master, [](MainControl& m) { return m.iscloseroom; }));
 }
 
+// The guest was looking at the master's big card when the master closed the room; in the next
+// room that card, and any other panel the last room left open, must not greet him.
+TEST_F(MembershipTest, ANewRoomShowsNoPanelOfTheLastOne) {
+    const char* panels[] = {"BigCard",          "RoomEditorCanvas", "RoomEditorCanvas/Warning",
+                            "YouCanEditorRoom", "KickRoomMasterWarning", "ExitWarning",
+                            "MasterExitWarning", "KickWarning",     "InviteCanvas"};
+    createRoom(master, {.name = "旧房间"});
+    joinRoomByName(guest, "旧房间");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitCards(guest, 2));
+    guest.call([&](Driver& d) {
+        d.tap("RoomCanvas/PeopleCard");
+        ASSERT_TRUE(d.shown("RoomCanvas/BigCard"));
+        for (const char* panel : panels) Device::current().scene().require(std::string("RoomCanvas/") + panel).setShown(true);
+    });
+    master.call([](Driver& d) {
+        d.tap("RoomCanvas/MasterExitButton");
+        d.tap("RoomCanvas/MasterExitWarning/ConfirmButton");
+    });
+    ASSERT_TRUE(waitShown(guest, "Notices/CloseRoomWarning"));
+    guest.call([](Driver& d) { d.tap("Notices/CloseRoomWarning/CloseButton"); });
+
+    createRoom(guest, {.name = "新房间"});
+    ASSERT_FALSE(HasFatalFailure());
+    guest.call([&](Driver& d) {
+        for (const char* panel : panels) EXPECT_FALSE(d.shown(std::string("RoomCanvas/") + panel)) << panel;
+    });
+}
+
 TEST_F(MembershipTest, ALostConnectionOffersGoingBackOrReconnecting) {
     createRoom(master, {.name = "断线"});
     joinRoomByName(guest, "断线");
