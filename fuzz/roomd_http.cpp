@@ -27,6 +27,7 @@
 #include "roomservice/HttpChecks.h"
 #include "roomservice/HttpRoutes.h"
 #include "roomservice/Metrics.h"
+#include "roomservice/QrRoute.h"
 #include "roomservice/WebRoot.h"
 
 namespace {
@@ -134,11 +135,12 @@ Limits fuzzLimits() {
     return limits;
 }
 
-HttpRoutes withOperatorRoutes(HttpRoutes routes, const Metrics& metrics) {
+HttpRoutes withServerRoutes(HttpRoutes routes, const Metrics& metrics) {
     routes.add("/healthz", [](const HttpRequest& request) { return textResponse(http::status::ok, request, "ok"); });
     routes.add("/metrics", [&metrics](const HttpRequest& request) {
         return textResponse(http::status::ok, request, metrics.prometheus());
     });
+    routes.add("/qr", qrCodeResponse);
     return routes;
 }
 
@@ -189,8 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const WebFolder folder;
     static const Metrics metrics;
     static const Limits limits = fuzzLimits();
-    static const HttpRoutes withClient = withOperatorRoutes(HttpRoutes(WebRoot(folder.root)), metrics);
-    static const HttpRoutes withoutClient = withOperatorRoutes(HttpRoutes(WebRoot({})), metrics);
+    static const HttpRoutes withClient = withServerRoutes(HttpRoutes(WebRoot(folder.root)), metrics);
+    static const HttpRoutes withoutClient = withServerRoutes(HttpRoutes(WebRoot({})), metrics);
     if (size == 0) return 0;
     std::uint8_t setup = data[0];
     std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
