@@ -1,6 +1,6 @@
 #pragma once
 // The one source of time for every deadline the server keeps (player and empty-room TTLs,
-// message-rate windows). The server reads it on its state thread; a test holds a ManualClock,
+// message-rate windows). The server reads it under its state lock; a test holds a ManualClock,
 // advances it from the test thread and then asks the server to run its expiry checks, so a
 // 120 s TTL is tested without waiting. Network timeouts (handshake, idle) are real time.
 

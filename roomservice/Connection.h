@@ -1,7 +1,7 @@
 #pragma once
 // What the room state sees of one client connection. A Session (Session.h) implements the
 // transport on a network thread; the registry only queues text for it and asks it to close.
-// Everything here is touched on the state thread only.
+// Everything here is touched under the state lock only.
 //
 // While a request of this connection is being handled, its pushes are held back and go out
 // right after the reply, so a client always learns the outcome of its request first.

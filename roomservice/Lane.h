@@ -1,14 +1,14 @@
 #pragma once
 // One network thread's share of the connections, with what its sessions need from the rest
-// of the server: the room state's thread and service, the settings, the HTTP routes, the ways
-// into and out of the state thread from this network thread, and the heartbeat of its
-// connections. A session keeps a reference to its lane instead of to each of these.
+// of the server: the service and the lock that guards the room state, the settings, the HTTP
+// routes, the way in for what other threads have for this thread's connections, and the
+// heartbeat of its connections. A session keeps a reference to its lane instead of to each
+// of these.
 
-#include <functional>
+#include <mutex>
 
 #include <boost/asio/io_context.hpp>
 
-#include "roomservice/Handover.h"
 #include "roomservice/Heartbeat.h"
 #include "roomservice/HttpRoutes.h"
 #include "roomservice/Outbox.h"
@@ -18,29 +18,20 @@ namespace qa::roomd {
 
 class Service;
 
-// What a connection has for the state thread: its admission, a request, its end.
-struct StateWork {
-    std::function<void()> work;
-    void run() { work(); }
-};
-
 struct Lane {
-    Lane(Service& s, const Settings& set, const HttpRoutes& r, boost::asio::io_context& stateIo,
-         boost::asio::io_context& network)
-        : service(s), settings(set), routes(r), state(stateIo), inbox(network, stateIo), outbox(stateIo, network),
-          heartbeat(network, set.timeouts.idle) {}
+    Lane(Service& s, std::mutex& lock, const Settings& set, const HttpRoutes& r, boost::asio::io_context& network)
+        : service(s), stateLock(lock), settings(set), routes(r), outbox(network), heartbeat(network, set.timeouts.idle) {}
     Lane(const Lane&) = delete;
     Lane& operator=(const Lane&) = delete;
 
     boost::asio::io_context& network() { return outbox.network(); }
+    // True on this lane's network thread.
+    bool onThread() { return network().get_executor().running_in_this_thread(); }
 
     Service& service;
+    std::mutex& stateLock;  // held for every call into the service
     const Settings& settings;
     const HttpRoutes& routes;
-    boost::asio::io_context& state;
-    // What the lane's connections hand over in one turn of the network thread reaches the
-    // state thread in one post, which wakes it once for all of it.
-    Handover<StateWork> inbox;  // network thread
     Outbox outbox;
     Heartbeat heartbeat;  // network thread
 };

@@ -1,6 +1,6 @@
 #pragma once
 // Accepts TCP connections on the listen address and starts a Doorway for each, over TLS
-// when the settings name a certificate and key. Runs on the state thread and hands the
+// when the settings name a certificate and key. Runs on the server's own thread and hands the
 // connections to the network threads in turn: each is accepted straight onto the io_context
 // of the Lane it is given.
 

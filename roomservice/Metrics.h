@@ -1,7 +1,8 @@
 #pragma once
 // What an operator scrapes from a node: open connections, rooms, messages delivered
 // (replies and pushes), refusals by code and the directory's latency, as Prometheus text.
-// The state thread writes; anything may read at any time, so every figure is an atomic.
+// The threads write under the state lock; anything may read at any time, so every figure is
+// an atomic.
 
 #include <array>
 #include <atomic>

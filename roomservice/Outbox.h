@@ -1,21 +1,25 @@
 #pragma once
-// The way out of the state thread towards one network thread, a Handover: what the room
-// state has for that thread's connections (messages, close requests, "your request is
-// done"), so a push to six members costs the state thread one hand-over per network
-// thread, not one per member. Entries reach each connection in the order they were added.
+// The way into one network thread for what the room state has for that thread's
+// connections (messages, close requests), from whichever thread holds the state lock. Entries
+// are added under that lock, so every connection gets them in the order the room state made
+// them; what gathers while the network thread is busy elsewhere reaches it in one post, which
+// wakes it once for all of it. The network thread runs what waits here before it delivers
+// anything to its own connections at once (drain()), so a direct delivery never overtakes a
+// queued one.
 //
-// An Outbox belongs to the state thread; an Outlet is called on its network thread only.
+// An Outlet is called on its network thread only.
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 
 #include "roomservice/Connection.h"
-#include "roomservice/Handover.h"
 
 namespace qa::roomd {
 
@@ -25,8 +29,6 @@ public:
     virtual ~Outlet() = default;
     virtual void deliver(Message message) = 0;
     virtual void closeWith(std::uint16_t code, const std::string& reason) = 0;
-    // The state thread is done with what the connection last handed to it.
-    virtual void resume() = 0;
     // The heartbeat's look at the connection: pings it or drops it when it has been quiet too
     // long; false once it has ended and needs no more looking after.
     virtual bool keepAlive(std::chrono::steady_clock::time_point now) = 0;
@@ -34,8 +36,7 @@ public:
 
 namespace detail {
 
-// A close (with its reason as the text) when closeCode is set, else a message, else a
-// resume.
+// A close (with its reason as the text) when closeCode is set, else a message.
 struct OutEntry {
     std::shared_ptr<Outlet> to;
     Message text;
@@ -47,19 +48,28 @@ struct OutEntry {
 
 class Outbox {
 public:
-    Outbox(boost::asio::io_context& state, boost::asio::io_context& network) : out_(state, network) {}
+    explicit Outbox(boost::asio::io_context& network) : network_(network) {}
+    Outbox(const Outbox&) = delete;
+    Outbox& operator=(const Outbox&) = delete;
 
-    void send(std::shared_ptr<Outlet> to, Message message) { out_.add({std::move(to), std::move(message), 0}); }
+    // From any thread, under the state lock.
+    void send(std::shared_ptr<Outlet> to, Message message) { add({std::move(to), std::move(message), 0}); }
     void close(std::shared_ptr<Outlet> to, std::uint16_t code, std::string_view reason) {
-        out_.add({std::move(to), std::make_shared<const std::string>(reason), code});
+        add({std::move(to), std::make_shared<const std::string>(reason), code});
     }
-    void resume(std::shared_ptr<Outlet> to) { out_.add({std::move(to), nullptr, 0}); }
+    // On the network thread: runs every entry added so far.
+    void drain();
 
-    boost::asio::io_context& network() { return out_.destination(); }
+    boost::asio::io_context& network() { return network_; }
 
 private:
-    Handover<detail::OutEntry> out_;
-};
+    void add(detail::OutEntry entry);
+    void take(bool posted);
 
+    boost::asio::io_context& network_;
+    std::mutex mutex_;
+    std::vector<detail::OutEntry> pending_;  // mutex_
+    bool drainPosted_ = false;               // mutex_
+};
 
 }  // namespace qa::roomd

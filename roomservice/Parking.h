@@ -3,7 +3,7 @@
 // inactive places held for rejoining. Each is charged to a user id (a room to its creator) and
 // to an address; past the bound of either, the oldest of that owner is given up, so one
 // identity or one address holds only so much of the server's memory however many rooms it
-// creates and leaves. Lives on the state thread with the registry.
+// creates and leaves. Lives under the state lock with the registry.
 
 #include <cstddef>
 #include <deque>

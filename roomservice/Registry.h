@@ -1,7 +1,7 @@
 #pragma once
 // The shared state of the server: every user id in use (Identity), every room by name, and
 // the rules that tie them together (one room per user, places held for rejoining, TTLs).
-// It lives on the state thread and is never locked. Each operation takes checked
+// It is touched under the state lock only. Each operation takes checked
 // arguments (Validation.h), refuses by throwing RequestError before it changes anything, and
 // returns the body of the reply; rooms push the notifications themselves.
 //

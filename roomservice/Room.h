@@ -1,6 +1,6 @@
 #pragma once
 // One room: its options, properties, players in joining order and the master role. A room
-// is owned by the Registry and lives on the state thread; it tells its members about
+// is owned by the Registry and is touched under the state lock only; it tells its members about
 // every change itself (the push messages of docs/protocol.md). Players refer to their user's
 // Identity, and reach a member only while he is active, through the identity's connection.
 

@@ -3,6 +3,7 @@
 #include "roomservice/Server.h"
 
 #include <future>
+#include <mutex>
 
 #include <fmt/format.h>
 #include <thread>
@@ -30,8 +31,8 @@ constexpr auto kStopPoll = std::chrono::milliseconds(10);
 }  // namespace
 
 // Destruction order matters. Sessions call into the service, so it goes last. Work queued
-// for the state thread holds sessions whose sockets belong to the network threads' contexts,
-// so the state context goes before those.
+// on the server's own context (an accept in progress) holds sockets of the network threads'
+// contexts, so it goes before those.
 struct Server::Impl {
     Impl(Settings s, std::shared_ptr<const Clock> c)
         : settings(std::move(s)), clock(std::move(c)), directory(makeDirectory()),
@@ -43,7 +44,7 @@ struct Server::Impl {
         if (settings.cluster.address.empty()) {
             return std::make_unique<LocalDirectory>();
         }
-        auto redis = std::make_unique<RedisDirectory>(settings.cluster, io, metrics);
+        auto redis = std::make_unique<RedisDirectory>(settings.cluster, io, stateLock, metrics);
         cluster = redis.get();
         return redis;
     }
@@ -57,7 +58,7 @@ struct Server::Impl {
         return fmt::format("{}://{}:{}", settings.tlsCert.empty() ? "ws" : "wss", host, port);
     }
 
-    // With one thread the connections stay on the state thread's context.
+    // With one thread the connections stay on the server's own context.
     std::vector<std::unique_ptr<asio::io_context>> networkContexts() const {
         std::vector<std::unique_ptr<asio::io_context>> out;
         for (int i = 0; settings.threads > 1 && i < settings.threads; ++i) {
@@ -69,10 +70,10 @@ struct Server::Impl {
     std::vector<std::unique_ptr<Lane>> makeLanes() {
         std::vector<std::unique_ptr<Lane>> out;
         if (networkIo.empty()) {
-            out.push_back(std::make_unique<Lane>(service, settings, routes, io, io));
+            out.push_back(std::make_unique<Lane>(service, stateLock, settings, routes, io));
         }
         for (auto& network : networkIo) {
-            out.push_back(std::make_unique<Lane>(service, settings, routes, io, *network));
+            out.push_back(std::make_unique<Lane>(service, stateLock, settings, routes, *network));
         }
         return out;
     }
@@ -107,15 +108,21 @@ struct Server::Impl {
         sweepTimer.expires_after(settings.sweepInterval);
         sweepTimer.async_wait([this](boost::system::error_code ec) {
             if (!ec) {
+                std::lock_guard lock(stateLock);
                 service.sweep();
                 scheduleSweep();
             }
         });
     }
 
+    std::size_t connectionCount() {
+        std::lock_guard lock(stateLock);
+        return service.connectionCount();
+    }
+
     void waitForConnections(std::chrono::steady_clock::time_point deadline) {
-        if (service.connectionCount() == 0 || std::chrono::steady_clock::now() >= deadline) {
-            unanswered = service.connectionCount();
+        if (connectionCount() == 0 || std::chrono::steady_clock::now() >= deadline) {
+            unanswered = connectionCount();
             io.stop();
             return;
         }
@@ -126,15 +133,16 @@ struct Server::Impl {
     Settings settings;
     std::shared_ptr<const Clock> clock;
     Metrics metrics;
+    std::mutex stateLock;  // held for every call into the service and the directory
     RedisDirectory* cluster = nullptr;  // in directory, when the node is a member of a cluster
     std::unique_ptr<Directory> directory;
     Service service;
     HttpRoutes routes;
     std::vector<std::unique_ptr<asio::io_context>> networkIo;
-    asio::io_context io{1};  // the state thread's
+    asio::io_context io{1};  // the server's own: accepts, sweeps, stops
     std::vector<std::unique_ptr<Lane>> lanes;
     Listener listener;
-    std::vector<std::unique_ptr<Listener>> moreListeners;  // state thread
+    std::vector<std::unique_ptr<Listener>> moreListeners;  // the server's thread
     asio::steady_timer sweepTimer;
     asio::steady_timer stopTimer;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> networkWork;
@@ -199,7 +207,10 @@ void Server::stop() {
             more->stop();
         }
         i.sweepTimer.cancel();
-        i.service.shutdown();
+        {
+            std::lock_guard lock(i.stateLock);
+            i.service.shutdown();
+        }
         i.waitForConnections(std::chrono::steady_clock::now() + i.settings.timeouts.stop);
     });
     impl_->thread.join();
@@ -233,7 +244,10 @@ HttpRoutes& Server::routes() {
 }
 
 void Server::sweep() {
-    impl_->onServerThread([this] { impl_->service.sweep(); });
+    impl_->onServerThread([this] {
+        std::lock_guard lock(impl_->stateLock);
+        impl_->service.sweep();
+    });
 }
 
 std::string Server::metricsText() const {
@@ -248,11 +262,13 @@ std::string Server::healthText() const {
 }
 
 std::size_t Server::connectionCount() {
-    return impl_->onServerThread([this] { return impl_->service.connectionCount(); });
+    std::lock_guard lock(impl_->stateLock);
+    return impl_->service.connectionCount();
 }
 
 std::size_t Server::memberCount() {
-    return impl_->onServerThread([this] { return impl_->service.memberCount(); });
+    std::lock_guard lock(impl_->stateLock);
+    return impl_->service.memberCount();
 }
 
 std::size_t Server::liveSessions() const {

@@ -1,9 +1,11 @@
 #pragma once
 // The room server as a library: the game starts one inside its own process, tests start one
-// on 127.0.0.1:0, and qagame-roomd wraps one in a command. All room state lives on one
-// thread, the state thread, that start() launches; the connections' reads and writes run on
-// `threads` network threads of their own (with 1, on the state thread too). The public calls
-// below may come from any other thread and wait for the state thread where they need to.
+// on 127.0.0.1:0, and qagame-roomd wraps one in a command. The connections live on
+// `threads` network threads; each runs its own connections' requests against the room state,
+// which one lock guards, and what a request has for a connection of another thread goes
+// there in that thread's Outbox. start() launches the server's own thread too, which accepts,
+// sweeps and stops (with one thread, the connections live on it). The public calls below may
+// come from any other thread.
 
 #include <cstdint>
 #include <memory>
@@ -43,9 +45,9 @@ public:
     // What plain HTTP requests are answered with: the web root's files, and routes added
     // here before start().
     HttpRoutes& routes();
-    // How many connections are open (handshake done), read on the state thread.
+    // How many connections are open (handshake done).
     std::size_t connectionCount();
-    // How many places the rooms hold, read on the state thread.
+    // How many places the rooms hold.
     std::size_t memberCount();
     // How many sessions (one per accepted socket) are still in memory, on any thread; with
     // no client left it falls to 0, else a session outlived its connection.

@@ -1,8 +1,9 @@
 #pragma once
-// The core of the server, owned by the state thread: the live connections, the registry of
-// users and rooms, and the path of every request: rate check, run, reply. A session reads
-// and parses a frame on its network thread (readFrame), then hands the result to the state
-// thread; nothing here blocks or locks.
+// The core of the server: the live connections, the registry of users and rooms, and the
+// path of every request: rate check, run, reply. A session reads and parses a frame on its
+// network thread (readFrame), then runs the result here on the same thread. Every call but
+// readFrame, the HTTP places and the session counts is made with the state lock held (the
+// Lane's), so nothing here locks on its own.
 
 #include <atomic>
 #include <cstddef>

@@ -71,21 +71,22 @@ void Session<Stream>::accepted(beast::error_code ec) {
     }
     heard();
     lane_.heartbeat.watch(this->weak_from_this());
-    postToState([this] { admit(); });
+    request([this] { admit(); });
 }
 
 template <class Stream>
 template <class Work>
-void Session<Stream>::postToState(Work work) {
-    lane_.inbox.add({[self = this->shared_from_this(), work = std::move(work)]() mutable {
+void Session<Stream>::request(Work work) {
+    {
+        std::lock_guard lock(lane_.stateLock);
         try {
             work();
         } catch (const std::exception& e) {
-            log().error("connection {}: {}", self->peer_, logText(e.what()));
-            self->close(close_code::internal, "internal error");
+            log().error("connection {}: {}", peer_, logText(e.what()));
+            close(close_code::internal, "internal error");
         }
-        self->lane_.outbox.resume(self);
-    }});
+    }
+    resume();
 }
 
 template <class Stream>
@@ -171,7 +172,7 @@ void Session<Stream>::handleMessage() {
         return;
     }
     std::string().swap(message_);
-    postToState([this, frame = std::move(frame)]() mutable { lane_.service.message(*this, std::move(frame)); });
+    request([this, &frame] { lane_.service.message(*this, std::move(frame)); });
 }
 
 template <class Stream>
@@ -179,21 +180,39 @@ void Session<Stream>::readEnded(std::string why) {
     if (std::exchange(readEnded_, true)) {
         return;
     }
-    lane_.inbox.add({[self = this->shared_from_this()] { self->lane_.service.closed(*self); }});
+    // Posted: the end may be found inside a delivery, under the state lock already.
+    asio::post(lane_.network(), [self = this->shared_from_this()] {
+        std::lock_guard lock(self->lane_.stateLock);
+        self->lane_.service.closed(*self);
+    });
     log().info("connection closed {}: {}", peer_, why);
 }
 
+// On its own thread a session delivers at once, once what other threads queued for the lane
+// has gone first.
 template <class Stream>
 void Session<Stream>::send(Message message) {
-    if (!closeRequested_) {
+    if (closeRequested_) {
+        return;
+    }
+    if (lane_.onThread()) {
+        lane_.outbox.drain();
+        deliver(std::move(message));
+    } else {
         lane_.outbox.send(this->shared_from_this(), std::move(message));
     }
 }
 
 template <class Stream>
 void Session<Stream>::close(std::uint16_t code, std::string_view reason) {
-    if (!closeRequested_) {
-        closeRequested_ = true;
+    if (closeRequested_) {
+        return;
+    }
+    closeRequested_ = true;
+    if (lane_.onThread()) {
+        lane_.outbox.drain();
+        closeWith(code, std::string(reason));
+    } else {
         lane_.outbox.close(this->shared_from_this(), code, reason);
     }
 }

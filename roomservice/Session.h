@@ -1,23 +1,23 @@
 #pragma once
 // One client connection: the WebSocket (over TLS when the server has a certificate), taken
-// over from the Doorway that read its upgrade request, its handshake and idle timeouts, and its queue of unsent messages. The session lives on one
-// network thread; the room state it speaks to lives on the state thread, so a session has
-// two faces:
-//   - as a Connection it is called on the state thread (send, close, the rate window), and
-//     only hands what it is given to its Outbox;
+// over from the Doorway that read its upgrade request, its handshake and idle timeouts, and
+// its queue of unsent messages. The session lives on one network thread; the room state it
+// speaks to is shared by every thread under the state lock, so a session has two faces:
+//   - as a Connection it is called under the state lock, from any thread (send, close, the
+//     rate window): on its own thread it delivers at once, from another it hands what it is
+//     given to its lane's Outbox;
 //   - as an Outlet it is called on its network thread, where it reads, and writes through a
 //     CorkedStream: the frames handed over in one turn of that thread leave in one send.
-// The read side parses a frame, hands it to the state thread and reads the next only once
-// that thread is done with it, so a client's requests run one after another and a client
-// that sends faster than the server answers waits in its own socket, not in our memory.
-// Between messages it waits for the next one with a buffer of a single byte, since a server
-// holds many idle connections. Unsent bytes over max_queued_bytes drop the connection: a
-// client that stopped reading must not slow anyone else down or hold the server's memory.
+// The read side parses a frame, runs it against the room state on its own thread (taking the
+// state lock) and only then reads the next, so a client's requests run one after another and
+// a client that sends faster than the server answers waits in its own socket, not in our
+// memory. Between messages it waits for the next one with a buffer of a single byte, since a
+// server holds many idle connections. Unsent bytes over max_queued_bytes drop the connection:
+// a client that stopped reading must not slow anyone else down or hold the server's memory.
 //
-// Every pending operation holds the session (shared_ptr), on either thread. It tells the
-// Service exactly once that it has ended, when its reading ends. The WebSocket keeps only the
-// handshake and close timeouts; its lane's Heartbeat pings a quiet connection and drops a
-// silent one.
+// Every pending operation holds the session (shared_ptr). It tells the Service exactly once
+// that it has ended, when its reading ends. The WebSocket keeps only the handshake and close
+// timeouts; its lane's Heartbeat pings a quiet connection and drops a silent one.
 
 #include <chrono>
 #include <cstddef>
@@ -63,7 +63,7 @@ public:
     // Answers the upgrade `request`; call on the network thread, with the session in a shared_ptr.
     void start(const boost::beast::http::request<boost::beast::http::empty_body>& request);
 
-    // Connection, on the state thread.
+    // Connection, under the state lock.
     void send(Message message) override;
     void close(std::uint16_t code, std::string_view reason) override;
     bool closing() const override { return closeRequested_; }
@@ -72,17 +72,17 @@ public:
     // Outlet, on the network thread.
     void deliver(Message message) override;
     void closeWith(std::uint16_t code, const std::string& reason) override;
-    void resume() override;
     bool keepAlive(std::chrono::steady_clock::time_point now) override;
 
 private:
     // Tells the service that a session was made or is gone, so a leak can be seen.
     void counted(int delta);
     void accepted(boost::beast::error_code ec);
-    // Runs `work` on the state thread, then resume() here.
+    // Runs `work` under the state lock, then reads on.
     template <class Work>
-    void postToState(Work work);
+    void request(Work work);
     void admit();
+    void resume();
     void readHeader();
     void readBody();
     void bodyRead(boost::beast::error_code ec, std::size_t start, std::size_t bytes);
@@ -105,11 +105,11 @@ private:
     Service& service_;
     const std::string peer_;
 
-    // State thread.
+    // State lock.
     bool closeRequested_ = false;
 
     // Network thread.
-    bool admitted_ = false;  // written on the state thread before the resume that reports it
+    bool admitted_ = false;
     char firstByte_ = 0;
     std::string message_;  // the message being read
     std::uint16_t closeCode_ = 0;  // the close frame asked for, sent behind what is queued

@@ -3,7 +3,7 @@
 // digest of their session token, for rejoining through any node), room names with the node
 // that holds each room, and what random matching needs. Rooms themselves, their members and
 // their traffic stay on their node; the registry asks the directory only when a user or a
-// room is not its own. Called on the state thread only.
+// room is not its own. Called under the state lock only.
 //
 // A lone node has the LocalDirectory, which knows of nothing elsewhere, so it behaves exactly
 // as a node without any directory. The cluster's lives in Redis (RedisDirectory.h).

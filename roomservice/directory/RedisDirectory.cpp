@@ -77,8 +77,9 @@ RequestError unavailable() {
 
 }  // namespace
 
-RedisDirectory::RedisDirectory(const ClusterSettings& settings, boost::asio::io_context& state, Metrics& metrics)
-    : settings_(settings), nodeId_(randomHex(8)), state_(state),
+RedisDirectory::RedisDirectory(const ClusterSettings& settings, boost::asio::io_context& server,
+                               std::mutex& stateLock, Metrics& metrics)
+    : settings_(settings), nodeId_(randomHex(8)), server_(server), stateLock_(stateLock),
       metrics_(metrics), link_(endpointOf(settings), settings.deadline) {}
 
 RedisDirectory::~RedisDirectory() {
@@ -191,19 +192,26 @@ void RedisDirectory::tell(const char* script, std::vector<std::string> args) {
     if (!collecting_) {
         collecting_ = true;
         toldAt_ = began;
-        boost::asio::post(state_, [this] { collectTold(); });
+        collectLater();
     }
 }
 
+void RedisDirectory::collectLater() {
+    boost::asio::post(server_, [this] {
+        std::lock_guard lock(stateLock_);
+        collectTold();
+    });
+}
+
 // Reads what the told changes are owed once Redis has answered, looking again after the
-// state thread's other work until then; past the deadline the read waits, and fails.
+// server thread's other work until then; past the deadline the read waits, and fails.
 void RedisDirectory::collectTold() {
     if (link_.owed() == 0 || down_) {
         collecting_ = false;
         return;
     }
     if (!link_.answered() && std::chrono::steady_clock::now() - toldAt_ < settings_.deadline) {
-        boost::asio::post(state_, [this] { collectTold(); });
+        collectLater();
         return;
     }
     collecting_ = false;
@@ -362,14 +370,15 @@ void RedisDirectory::keeperTick(RedisLink& link) {
 
 void RedisDirectory::requestRecovery() {
     if (!recovering_.exchange(true)) {
-        boost::asio::post(state_, [this] {
+        boost::asio::post(server_, [this] {
+            std::lock_guard lock(stateLock_);
             recover();
             recovering_ = false;
         });
     }
 }
 
-// On the state thread: everything this node holds goes back into the directory in one
+// Under the state lock: everything this node holds goes back into the directory in one
 // transaction, over what Redis may still hold of it.
 void RedisDirectory::recover() {
     std::vector<std::vector<std::string>> commands{

@@ -5,10 +5,10 @@
 // (the keeper of any node then deletes it). Claims and look-ups run as Lua scripts, so two
 // nodes racing for one name or one user id are settled inside Redis: exactly one wins.
 //
-// The state thread makes the directory calls over a link of its own, each bounded by
+// The directory calls come under the state lock, over a link of their own, each bounded by
 // `deadline`. The first failure marks the directory down (one log line) and every call then
-// refuses at once with 4330 until the keeper finds Redis again; the state thread then
-// re-registers, in one transaction, everything the node still holds (another line). The
+// refuses at once with 4330 until the keeper finds Redis again; the server's own thread then
+// re-registers, under the same lock, in one transaction, everything the node still holds (another line). The
 // directory keeps a copy of what it has registered for that, and so writes only changes.
 
 #include <atomic>
@@ -33,8 +33,9 @@ class Metrics;
 
 class RedisDirectory final : public Directory {
 public:
-    // `state`: the state thread's context, where recoveries run.
-    RedisDirectory(const ClusterSettings& settings, boost::asio::io_context& state, Metrics& metrics);
+    // `server`: the server's own context, where recoveries run, under `stateLock`.
+    RedisDirectory(const ClusterSettings& settings, boost::asio::io_context& server, std::mutex& stateLock,
+                   Metrics& metrics);
     ~RedisDirectory() override;
 
     // Registers the node with the address clients reach it at and starts the keeper; a Redis
@@ -64,7 +65,7 @@ private:
     static RoomRecord recordOf(const Room& room);
 
     std::vector<std::string> eval(const char* script, std::vector<std::string> args) const;
-    // Runs one script on the state thread's link; refuses with 4330 when down or failing.
+    // Runs one script on the state lock's link; refuses with 4330 when down or failing.
     RedisReply run(const char* script, std::vector<std::string> args);
     // A log line for each script that failed.
     void logFailedScripts(const std::vector<RedisReply>& replies) const;
@@ -72,6 +73,8 @@ private:
     // the next run); a failure only marks the directory down.
     void tell(const char* script, std::vector<std::string> args);
     void collectTold();
+    // Posts collectTold to the server's thread, under the state lock.
+    void collectLater();
     std::vector<std::string> claimArgs(const std::string& name, const RoomRecord& record) const;
     Move moveFrom(const RedisReply& reply, const std::string& ticket, const std::string& room) const;
     std::string ticketFor(const Identity& who, std::vector<std::string>& args) const;
@@ -85,16 +88,17 @@ private:
     const ClusterSettings settings_;
     std::string address_;
     const std::string nodeId_;
-    boost::asio::io_context& state_;
+    boost::asio::io_context& server_;
+    std::mutex& stateLock_;
     Metrics& metrics_;
-    RedisLink link_;  // state thread
+    RedisLink link_;  // state lock
 
-    // State thread: what this node has registered.
+    // State lock: what this node has registered.
     std::map<std::string, RoomRecord> rooms_;
     std::map<std::string, std::string> users_;  // user id -> token digest
 
-    bool collecting_ = false;  // state thread: a collectTold is posted
-    std::chrono::steady_clock::time_point toldAt_;  // state thread: when it was
+    bool collecting_ = false;  // state lock: a collectTold is posted
+    std::chrono::steady_clock::time_point toldAt_;  // state lock: when it was
 
     std::atomic<bool> down_{false};
     std::atomic<bool> recovering_{false};

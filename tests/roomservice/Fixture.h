@@ -18,7 +18,7 @@ inline Settings testSettings() {
     Settings s;
     s.limits.messagesPerSecond = 100000;  // only the flood test wants a low limit
     s.sweepInterval = std::chrono::hours(1);  // the tests sweep by hand, after moving the clock
-    s.threads = 2;  // connections on network threads of their own, handed to the state thread
+    s.threads = 2;  // connections on two network threads, so a room's members cross between them
     return s;
 }
 
