@@ -71,11 +71,15 @@ public:
         if (s.broken) {
             return;
         }
-        s.out.append(textFrameHeader(payload.size(), header));
-        s.out.append(payload);
+        std::string& out = s.unsent().out;
+        out.append(textFrameHeader(payload.size(), header));
+        out.append(payload);
         scheduleFlush();
     }
-    std::size_t pendingBytes() const { return state_->out.size() + state_->sending.size(); }
+    std::size_t pendingBytes() const {
+        const auto& p = state_->pending;
+        return p ? p->out.size() + p->sending.size() : 0;
+    }
 
     template <class Buffers, class Token>
     auto async_write_some(const Buffers& buffers, Token&& token) {
@@ -87,7 +91,7 @@ public:
                      ++it) {
                     boost::asio::const_buffer b = *it;
                     if (!s.broken) {
-                        s.out.append(static_cast<const char*>(b.data()), b.size());
+                        s.unsent().out.append(static_cast<const char*>(b.data()), b.size());
                     }
                     bytes += b.size();
                 }
@@ -115,12 +119,12 @@ public:
     template <class Handler>
     void whenFlushed(Handler handler) {
         State& s = *state_;
-        if (s.out.empty() && s.sending.empty()) {
+        if (!s.pending) {
             boost::asio::post(get_executor(), [handler = std::move(handler)]() mutable { handler({}); });
             return;
         }
         auto shared = std::make_shared<Handler>(std::move(handler));
-        s.flushed = [shared](boost::beast::error_code ec) { (*shared)(ec); };
+        s.pending->flushed = [shared](boost::beast::error_code ec) { (*shared)(ec); };
     }
 
 private:
@@ -133,23 +137,34 @@ private:
         virtual void resume(const std::shared_ptr<State>& state) = 0;
     };
 
+    // What waits to be sent, while anything does: most connections are quiet, and hold none.
+    struct Pending {
+        std::string out;      // written, not yet handed to the inner stream
+        std::string sending;  // in the inner stream's write
+        std::function<void(boost::beast::error_code)> flushed;  // whenFlushed()'s handler
+    };
+
     struct State {
         template <class... Args>
         explicit State(Args&&... args) : inner(std::forward<Args>(args)...) {}
+        Pending& unsent() {
+            if (!pending) {
+                pending = std::make_unique<Pending>();
+            }
+            return *pending;
+        }
         Inner inner;
-        std::string out;      // written, not yet handed to the inner stream
-        std::string sending;  // in the inner stream's write
+        std::unique_ptr<Pending> pending;
         bool flushPosted = false;
         bool broken = false;  // a send failed: nothing more goes out
         bool readable = true;  // not known drained: a read tries at once
         bool waiting = false;  // a wait for readability is queued
         std::unique_ptr<ParkedRead> parked;
-        std::function<void(boost::beast::error_code)> flushed;  // whenFlushed()'s handler
     };
 
     void scheduleFlush() {
         State& s = *state_;
-        if (s.flushPosted || !s.sending.empty() || s.out.empty()) {
+        if (s.flushPosted || !s.pending || !s.pending->sending.empty() || s.pending->out.empty()) {
             return;  // a write in progress sends what gathers meanwhile when it completes
         }
         s.flushPosted = true;
@@ -161,17 +176,23 @@ private:
 
     static void flush(const std::shared_ptr<State>& state) {
         State& s = *state;
-        if (s.out.empty()) {
-            if (auto done = std::exchange(s.flushed, nullptr)) {
+        if (!s.pending) {
+            return;  // it failed meanwhile
+        }
+        Pending& p = *s.pending;
+        if (p.out.empty()) {
+            // All sent: the memory goes back.
+            auto done = std::move(p.flushed);
+            s.pending.reset();
+            if (done) {
                 done({});
             }
             return;
         }
-        s.sending.swap(s.out);
-        boost::asio::async_write(s.inner, boost::asio::buffer(s.sending),
+        p.sending.swap(p.out);
+        boost::asio::async_write(s.inner, boost::asio::buffer(p.sending),
                                  [state](boost::beast::error_code ec, std::size_t) {
-                                     // Gives the memory back: most connections are quiet.
-                                     std::string().swap(state->sending);
+                                     state->pending->sending.clear();  // its memory serves the next write
                                      if (ec) {
                                          failed(*state, ec);
                                      } else {
@@ -182,9 +203,10 @@ private:
 
     static void failed(State& s, boost::beast::error_code ec) {
         s.broken = true;
-        std::string().swap(s.out);
+        auto done = std::move(s.pending->flushed);
+        s.pending.reset();
         boost::beast::close_socket(boost::beast::get_lowest_layer(s.inner));
-        if (auto done = std::exchange(s.flushed, nullptr)) {
+        if (done) {
             done(ec);
         }
     }
@@ -246,19 +268,40 @@ private:
         std::shared_ptr<State> state;
     };
 
-    static void awaitReadable(const std::shared_ptr<State>& state) {
-        if (std::exchange(state->waiting, true)) {
-            return;
-        }
-        state->inner.async_wait(TcpSocket::wait_read, [hold = WaitHold(state)](boost::beast::error_code) mutable {
-            // On an error too: the read that follows meets it and reports it.
+    // Plain heap memory of its own size for the wait: asio would hand it a recycled block,
+    // often one left by a far larger operation, and an idle connection keeps its wait for long.
+    template <class T>
+    struct ExactAllocator {
+        using value_type = T;
+        ExactAllocator() = default;
+        template <class U>
+        ExactAllocator(const ExactAllocator<U>&) noexcept {}
+        T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+        void deallocate(T* p, std::size_t) noexcept { ::operator delete(p); }
+        friend bool operator==(ExactAllocator, ExactAllocator) { return true; }
+        friend bool operator!=(ExactAllocator, ExactAllocator) { return false; }
+    };
+
+    struct Readable {
+        using allocator_type = ExactAllocator<void>;
+        allocator_type get_allocator() const noexcept { return {}; }
+        // On an error too: the read that follows meets it and reports it.
+        void operator()(boost::beast::error_code) {
             std::shared_ptr<State> s = std::move(hold.state);
             s->waiting = false;
             s->readable = true;
             if (auto parked = std::move(s->parked)) {
                 parked->resume(s);
             }
-        });
+        }
+        WaitHold hold;
+    };
+
+    static void awaitReadable(const std::shared_ptr<State>& state) {
+        if (std::exchange(state->waiting, true)) {
+            return;
+        }
+        state->inner.async_wait(TcpSocket::wait_read, Readable{WaitHold(state)});
     }
 
     std::shared_ptr<State> state_;
