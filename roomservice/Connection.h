@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "roomservice/Clock.h"
@@ -36,8 +37,16 @@ public:
     virtual const std::string& peer() const = 0;
 
     void push(Message message);
-    void beginRequest() { holding_ = true; }
+    // Holds this connection's pushes in `held` (empty) until endRequest(): the service runs
+    // one request at a time, and lends every request the same list.
+    void beginRequest(std::vector<Message>& held) { held_ = &held; }
     void endRequest(Message reply);
+    // Forgets what a request that failed on a fault of ours held back (nothing after endRequest).
+    void cancelRequest() {
+        if (held_ != nullptr) {
+            std::exchange(held_, nullptr)->clear();
+        }
+    }
 
     // The user this connection speaks for, set by a successful connect; cleared when a newer
     // connection takes the user over, so this one's late clean-up touches nobody.
@@ -54,31 +63,30 @@ public:
     Metrics* metrics = nullptr;
 
 private:
-    bool holding_ = false;
-    std::vector<Message> held_;
+    std::vector<Message>* held_ = nullptr;  // while a request runs
 };
 
 inline void Connection::push(Message message) {
     if (metrics != nullptr) {
         metrics->deliveries.fetch_add(1, std::memory_order_relaxed);
     }
-    if (holding_) {
-        held_.push_back(std::move(message));
+    if (held_ != nullptr) {
+        held_->push_back(std::move(message));
     } else {
         send(std::move(message));
     }
 }
 
 inline void Connection::endRequest(Message reply) {
-    holding_ = false;
+    std::vector<Message>* held = std::exchange(held_, nullptr);
     if (metrics != nullptr) {
         metrics->deliveries.fetch_add(1, std::memory_order_relaxed);
     }
     send(std::move(reply));
-    for (auto& m : held_) {
+    for (auto& m : *held) {
         send(std::move(m));
     }
-    held_.clear();  // keeps its capacity for the next request
+    held->clear();  // keeps its capacity for the next request
 }
 
 }  // namespace qa::roomd

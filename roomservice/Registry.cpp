@@ -83,10 +83,10 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
     } else if (it == identities_.end()) {
         throw Moved(directory_.locateUser(request.userId, *request.token), "the session lives on another node");
     }
-    if (!sameSecret(*request.token, it->second->token)) {
+    if (!sameSecret(*request.token, it->second.token)) {
         throw RequestError(ErrorCode::BadToken, "wrong or expired session token");
     }
-    Identity& identity = *it->second;
+    Identity& identity = it->second;
     if (Connection* old = identity.connection) {
         old->identity = nullptr;
         placeLost(identity);
@@ -104,9 +104,11 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
 // A new identity for this connection, once the directory has made the user id this node's
 // (a claim, or a redeemed ticket).
 Identity& Registry::adopt(Connection& connection, const std::string& userId, const std::string& token) {
-    auto identity = std::make_unique<Identity>(Identity{userId, token, &connection, nullptr, addressOf(connection.peer())});
-    connection.identity = identity.get();
-    return *identities_.emplace(userId, std::move(identity)).first->second;
+    Identity& identity =
+        identities_.emplace(userId, Identity{userId, token, &connection, nullptr, addressOf(connection.peer())})
+            .first->second;
+    connection.identity = &identity;
+    return identity;
 }
 
 void Registry::connectionLost(Connection& connection) {

@@ -89,7 +89,7 @@ private:
     const Clock& clock_;
     Directory& directory_;
     Metrics& metrics_;
-    std::map<std::string, std::unique_ptr<Identity>> identities_;
+    std::map<std::string, Identity> identities_;  // a map's entries stay where they are
     std::map<std::string, std::unique_ptr<Room>> rooms_;
     std::uint64_t roomsCreated_ = 0;
     Parking parking_;

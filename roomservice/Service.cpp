@@ -92,7 +92,12 @@ void Service::message(Connection& connection, Inbound frame) {
         connection.close(close_code::flood, "flood");
         return;
     }
-    connection.beginRequest();
+    connection.beginRequest(held_);
+    // A fault of ours (out of memory) ends the connection; the next request finds the list empty.
+    struct Unanswered {
+        Connection& c;
+        ~Unanswered() { c.cancelRequest(); }
+    } unanswered{connection};
     Json body;
     try {
         if (frame.refusal) {

@@ -11,16 +11,16 @@
 #include <optional>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "roomservice/Clock.h"
+#include "roomservice/Connection.h"
 #include "roomservice/Errors.h"
 #include "roomservice/Operations.h"
 #include "roomservice/Registry.h"
 #include "roomservice/Settings.h"
 
 namespace qa::roomd {
-
-class Connection;
 
 // One incoming frame, parsed: the request, or why it is none (with its id when that could
 // be read, so the refusal can echo it).
@@ -72,6 +72,7 @@ private:
     Registry registry_;
     Operations operations_;
     std::unordered_set<Connection*> connections_;
+    std::vector<Message> held_;  // the pushes held back while a request runs
     std::atomic<std::size_t> liveSessions_{0};
     std::atomic<std::size_t> open_{0};  // the admitted WebSocket connections and HTTP ones
 };

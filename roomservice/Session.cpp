@@ -110,7 +110,7 @@ void Session<Stream>::resume() {
     if (ended()) {
         parked_ = true;
         if (closeDone_ || dropped_) {
-            readEnded(endReason_);
+            readEnded(endReason());
         }
         return;
     }
@@ -126,7 +126,7 @@ void Session<Stream>::readHeader() {
                             self->heard();
                             self->message_.assign(&self->firstByte_, bytes);
                             if (ec) {
-                                self->readEnded(describe(ec, self->endReason_));
+                                self->readEnded(describe(ec, self->endReason()));
                             } else {
                                 self->readBody();
                             }
@@ -153,7 +153,7 @@ void Session<Stream>::bodyRead(beast::error_code ec, std::size_t start, std::siz
     heard();
     message_.resize(start + bytes);
     if (ec) {
-        readEnded(describe(ec, endReason_));
+        readEnded(describe(ec, endReason()));
         return;
     }
     readBody();
@@ -236,7 +236,7 @@ void Session<Stream>::closeWith(std::uint16_t code, const std::string& reason) {
         return;
     }
     closeCode_ = code;
-    endReason_ = reason;
+    setEndReason(reason);
     closeWhenReady();
 }
 
@@ -288,14 +288,14 @@ template <class Stream>
 void Session<Stream>::startClose() {
     closeStarted_ = true;
     websocket::close_reason reason(closeCode_);
-    std::string_view text(endReason_);  // a const char* picks the assign that copies
+    std::string_view text(endReason());  // a const char* picks the assign that copies
     reason.reason.assign(text.data(), std::min<std::size_t>(text.size(), reason.reason.max_size()));
     ws_.async_close(reason, [self = this->shared_from_this()](beast::error_code ec) {
         self->closeDone_ = true;
         if (ec) {
-            self->drop(self->endReason_);
+            self->drop(self->endReason());
         } else if (self->parked_) {
-            self->readEnded(self->endReason_);
+            self->readEnded(self->endReason());
         }
     });
 }
@@ -306,11 +306,11 @@ void Session<Stream>::drop(std::string why) {
         return;
     }
     dropped_ = true;
-    if (endReason_.empty()) {
-        endReason_ = std::move(why);
+    if (endReason().empty()) {
+        setEndReason(std::move(why));
     }
     if (parked_) {
-        readEnded(endReason_);
+        readEnded(endReason());
     }
     beast::close_socket(beast::get_lowest_layer(ws_));
 }

@@ -97,6 +97,11 @@ private:
     void startClose();
     void drop(std::string why);
     bool ended() const { return closeCode_ != 0 || dropped_; }
+    const std::string& endReason() const {
+        static const std::string none;
+        return endReason_ ? *endReason_ : none;
+    }
+    void setEndReason(std::string why) { endReason_ = std::make_unique<std::string>(std::move(why)); }
 
     boost::beast::websocket::stream<Stream, false> ws_;  // no permessage-deflate
     Lane& lane_;
@@ -118,7 +123,9 @@ private:
     bool dropped_ = false;
     bool parked_ = false;     // no read pending: the close handshake reads instead
     bool readEnded_ = false;  // the Service has been told
-    std::string endReason_;  // why the server ended the connection, if it did; the close reason
+    // Why the server ended the connection, if it did; the close reason. Held apart, since
+    // most connections never have one.
+    std::unique_ptr<std::string> endReason_;
     std::chrono::steady_clock::time_point lastHeard_{};
     bool pinged_ = false;        // since the connection was last heard
     bool pingInFlight_ = false;  // a close waits for it: the WebSocket takes one at a time
