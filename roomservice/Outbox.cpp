@@ -28,32 +28,34 @@ void OutEntry::run() {
 void Outbox::add(detail::OutEntry entry) {
     std::lock_guard lock(mutex_);
     pending_.push_back(std::move(entry));
-    if (!drainPosted_) {
-        drainPosted_ = true;
-        boost::asio::post(network_, [this] { take(true); });
+    if (!draining_) {
+        draining_ = true;
+        boost::asio::post(network_, [this] { drain(); });
     }
 }
 
-void Outbox::drain() {
-    take(false);
+bool Outbox::empty() {
+    std::lock_guard lock(mutex_);
+    return !draining_;
 }
 
-// While a posted drain is on its way, what is added meanwhile waits for it: one post per batch.
-void Outbox::take(bool posted) {
+// One batch per post, so the thread's own connections get their turn between batches; what
+// is added meanwhile waits for the next one, and a direct delivery until the last has run.
+void Outbox::drain() {
     std::vector<detail::OutEntry> batch;
     {
         std::lock_guard lock(mutex_);
-        if (posted) {
-            drainPosted_ = false;
-        }
-        if (pending_.empty()) {
-            return;
-        }
         batch.swap(pending_);
         pending_.reserve(batch.size());  // the next batch is likely as large
     }
     for (detail::OutEntry& entry : batch) {
         entry.run();
+    }
+    std::lock_guard lock(mutex_);
+    if (pending_.empty()) {
+        draining_ = false;
+    } else {
+        boost::asio::post(network_, [this] { drain(); });
     }
 }
 

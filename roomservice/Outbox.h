@@ -3,9 +3,8 @@
 // connections (messages, close requests), from whichever thread holds the state lock. Entries
 // are added under that lock, so every connection gets them in the order the room state made
 // them; what gathers while the network thread is busy elsewhere reaches it in one post, which
-// wakes it once for all of it. The network thread runs what waits here before it delivers
-// anything to its own connections at once (drain()), so a direct delivery never overtakes a
-// queued one.
+// wakes it once for all of it. The network thread delivers to its own connections at once
+// only while nothing waits here, so a direct delivery never overtakes a queued one.
 //
 // An Outlet is called on its network thread only.
 
@@ -57,19 +56,19 @@ public:
     void close(std::shared_ptr<Outlet> to, std::uint16_t code, std::string_view reason) {
         add({std::move(to), std::make_shared<const std::string>(reason), code});
     }
-    // On the network thread: runs every entry added so far.
-    void drain();
+    // Nothing waits to be run (or is being run) on the network thread.
+    bool empty();
 
     boost::asio::io_context& network() { return network_; }
 
 private:
     void add(detail::OutEntry entry);
-    void take(bool posted);
+    void drain();
 
     boost::asio::io_context& network_;
     std::mutex mutex_;
     std::vector<detail::OutEntry> pending_;  // mutex_
-    bool drainPosted_ = false;               // mutex_
+    bool draining_ = false;                  // mutex_: a drain is posted or running
 };
 
 }  // namespace qa::roomd

@@ -188,15 +188,15 @@ void Session<Stream>::readEnded(std::string why) {
     log().info("connection closed {}: {}", peer_, why);
 }
 
-// On its own thread a session delivers at once, once what other threads queued for the lane
-// has gone first.
+// On its own thread a session delivers at once, unless what other threads queued for the
+// lane still waits: then the message queues behind it, and the lane's thread runs it all
+// outside the state lock.
 template <class Stream>
 void Session<Stream>::send(Message message) {
     if (closeRequested_) {
         return;
     }
-    if (lane_.onThread()) {
-        lane_.outbox.drain();
+    if (lane_.onThread() && lane_.outbox.empty()) {
         deliver(std::move(message));
     } else {
         lane_.outbox.send(this->shared_from_this(), std::move(message));
@@ -209,8 +209,7 @@ void Session<Stream>::close(std::uint16_t code, std::string_view reason) {
         return;
     }
     closeRequested_ = true;
-    if (lane_.onThread()) {
-        lane_.outbox.drain();
+    if (lane_.onThread() && lane_.outbox.empty()) {
         closeWith(code, std::string(reason));
     } else {
         lane_.outbox.close(this->shared_from_this(), code, reason);
