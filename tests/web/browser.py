@@ -102,8 +102,18 @@ class Tab:
             f"(() => {{ const c = document.getElementById('game'); const r = window.devicePixelRatio || 1;"
             f" return Array.from(c.getContext('2d').getImageData(Math.round({x} * r), Math.round({y} * r), 1, 1).data); }})()")
 
+    async def placed(self, path, seconds=5):
+        """Where an object is drawn, once it is: an object just shown is placed by the frame that
+        draws it, which after a reload can come a while after the scene showed it."""
+        deadline = time.monotonic() + seconds
+        while True:
+            box = await self.box(path)
+            if box or time.monotonic() > deadline:
+                return box
+            await asyncio.sleep(0.05)
+
     async def tap(self, path, touch=False):
-        box = await self.box(path)
+        box = await self.placed(path)
         if not box:
             raise AssertionError(f"{path} is not on the page")
         x, y = box["x"] + box["w"] / 2, box["y"] + box["h"] / 2
@@ -129,7 +139,7 @@ class Tab:
 
     async def wheel(self, path, notches):
         """Turns the mouse wheel over an object by `notches` (positive: towards the player)."""
-        box = await self.box(path)
+        box = await self.placed(path)
         if not box:
             raise AssertionError(f"{path} is not on the page")
         await self.call("Input.dispatchMouseEvent", type="mouseWheel", x=box["x"] + box["w"] / 2,
