@@ -94,51 +94,79 @@ TEST(Liveness, StalledClientIsDroppedAndTheOthersGoOn) {
     EXPECT_EQ(other->push("event")["sender"], 1);
 }
 
+// A room of two: a sender, and a member who has stopped reading while the server's queue holds
+// what the kernel does not take.
+struct StalledRoom {
+    static Settings settingsWith(std::chrono::milliseconds idle) {
+        Settings s = testSettings();
+        s.timeouts.idle = idle;
+        s.limits.maxQueuedBytes = 64 << 20;
+        s.limits.maxTextBytes = 60000;
+        return s;
+    }
+
+    explicit StalledRoom(std::chrono::milliseconds idle) : settings(settingsWith(idle)), rs(settings) {
+        sender->ok("create", {{"name", "r"}, {"options", gameOptions()}});
+        stalled->ok("join", {{"name", "r"}});
+    }
+
+    // The stalled member's request: it makes the connection heard without reading anything.
+    std::chrono::steady_clock::time_point speak() {
+        stalled->sendText(fmt::format(R"({{"id":{},"op":"ping"}})", nextId++));
+        return std::chrono::steady_clock::now();
+    }
+
+    // Queues 10 MB of events for the stalled member, more than the kernel's buffers hold.
+    // However long a loaded machine takes, the member speaks often enough meanwhile that the
+    // server neither pings nor drops it yet. Returns when it last spoke.
+    std::chrono::steady_clock::time_point flood() {
+        auto lastSpoke = speak();
+        Json big{{"code", 9}, {"data", {{"blob", std::string(50000, 'b')}}}, {"targets", {2}}};
+        for (int i = 0; i < 200; ++i) {
+            sender->ok("event", big);
+            if (std::chrono::steady_clock::now() - lastSpoke >= settings.timeouts.idle / 4) lastSpoke = speak();
+        }
+        return lastSpoke;
+    }
+
+    // Keeps the sender reading (so it answers the server's pings) until `until`.
+    void senderReadsUntil(std::chrono::steady_clock::time_point until) {
+        while (std::chrono::steady_clock::now() < until) {
+            sender->ok("ping");
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_FALSE(sender->hasPush("playerActivity")) << "the stalled client was dropped too early";
+    }
+
+    // The stalled member is dropped at the idle timeout, and no session outlives its connection.
+    void expectDroppedAndFreed() {
+        EXPECT_EQ(sender->push("playerActivity"), (Json{{"push", "playerActivity"}, {"actor", 2}, {"active", false}}));
+        sender->dropConnection();
+        rs.waitForConnections(0);
+        rs.waitForSessions(0);
+    }
+
+    Settings settings;
+    RoomServer rs;
+    Player sender = rs.connect("s");
+    Player stalled = rs.connect("x");
+    int nextId = 50;
+};
+
 // A client that stops reading while events queue up for it, then sends one request after the
 // server's ping got stuck behind the stalled write. The WebSocket takes one ping at a time; a
 // second one would overwrite the first one's handler, which holds the session, and the
 // session would never be freed after the idle timeout drops the connection.
 TEST(Liveness, StalledReaderThatPingsLeavesNoSessionBehind) {
-    using std::chrono::steady_clock;
-    Settings s = testSettings();
-    s.timeouts.idle = 2000ms;
-    s.limits.maxQueuedBytes = 64 << 20;  // the queue holds what the kernel does not take
-    s.limits.maxTextBytes = 60000;
-    RoomServer rs(s);
-    Player sender = rs.connect("s");
-    Player stalled = rs.connect("x");
-    sender->ok("create", {{"name", "r"}, {"options", gameOptions()}});
-    stalled->ok("join", {{"name", "r"}});
-    int id = 50;
-    auto speak = [&] {
-        stalled->sendText(fmt::format(R"({{"id":{},"op":"ping"}})", id++));
-        return steady_clock::now();
-    };
-    // However long a loaded machine takes to queue the events, the stalled client speaks
-    // often enough meanwhile that the server neither pings nor drops it yet.
-    auto lastSpoke = speak();
-    Json big{{"code", 9}, {"data", {{"blob", std::string(50000, 'b')}}}, {"targets", {2}}};
-    for (int i = 0; i < 200; ++i) {  // 10 MB: more than the kernel's buffers hold
-        sender->ok("event", big);
-        if (steady_clock::now() - lastSpoke >= s.timeouts.idle / 4) {
-            lastSpoke = speak();
-        }
-    }
+    StalledRoom room(2000ms);
+    auto lastSpoke = room.flood();
     // Past half the idle timeout the server pings; the ping waits behind the write. Each
     // request makes the connection heard again, and earns it another ping later on.
     for (int round = 0; round < 3; ++round) {
-        auto quietUntil = lastSpoke + s.timeouts.idle * 7 / 10;
-        while (steady_clock::now() < quietUntil) {
-            sender->ok("ping");  // the sender reads, so it answers the server's pings
-            std::this_thread::sleep_for(20ms);
-        }
-        ASSERT_FALSE(sender->hasPush("playerActivity")) << "the stalled client was dropped too early";
-        lastSpoke = speak();
+        room.senderReadsUntil(lastSpoke + room.settings.timeouts.idle * 7 / 10);
+        lastSpoke = room.speak();
     }
-    EXPECT_EQ(sender->push("playerActivity"), (Json{{"push", "playerActivity"}, {"actor", 2}, {"active", false}}));
-    sender->dropConnection();
-    rs.waitForConnections(0);
-    rs.waitForSessions(0);
+    room.expectDroppedAndFreed();
 }
 
 // A stalled reader that gives up and sends its close frame. The WebSocket answers it with its
@@ -148,38 +176,13 @@ TEST(Liveness, StalledReaderThatPingsLeavesNoSessionBehind) {
 // the session. The idle timeout must still drop the connection, and the drop must end both
 // the stalled close and the waiting ping, or the session is never freed.
 TEST(Liveness, PingQueuedBehindAStalledCloseLeavesNoSessionBehind) {
-    using std::chrono::steady_clock;
-    Settings s = testSettings();
-    s.timeouts.idle = 1000ms;
-    s.limits.maxQueuedBytes = 64 << 20;  // the queue holds what the kernel does not take
-    s.limits.maxTextBytes = 60000;
-    RoomServer rs(s);
-    Player sender = rs.connect("s");
-    Player stalled = rs.connect("x");
-    sender->ok("create", {{"name", "r"}, {"options", gameOptions()}});
-    stalled->ok("join", {{"name", "r"}});
-    int id = 50;
-    auto lastSpoke = steady_clock::now();
-    Json big{{"code", 9}, {"data", {{"blob", std::string(50000, 'b')}}}, {"targets", {2}}};
-    for (int i = 0; i < 200; ++i) {  // 10 MB: more than the kernel's buffers hold
-        sender->ok("event", big);
-        if (steady_clock::now() - lastSpoke >= s.timeouts.idle / 4) {
-            stalled->sendText(fmt::format(R"({{"id":{},"op":"ping"}})", id++));
-            lastSpoke = steady_clock::now();
-        }
-    }
-    stalled->sendCloseFrame();
-    auto closed = steady_clock::now();
-    // Past half the idle timeout the ping is queued; the connection holds until the whole.
-    while (steady_clock::now() < closed + s.timeouts.idle * 7 / 10) {
-        sender->ok("ping");  // the sender reads, so it answers the server's pings
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_FALSE(sender->hasPush("playerActivity")) << "the stalled client was dropped too early";
-    EXPECT_EQ(sender->push("playerActivity"), (Json{{"push", "playerActivity"}, {"actor", 2}, {"active", false}}));
-    sender->dropConnection();
-    rs.waitForConnections(0);
-    rs.waitForSessions(0);
+    StalledRoom room(1000ms);
+    room.flood();
+    room.stalled->sendCloseFrame();
+    // Past half the idle timeout the ping is queued; the connection holds until the whole
+    // idle timeout has passed.
+    room.senderReadsUntil(std::chrono::steady_clock::now() + room.settings.timeouts.idle * 7 / 10);
+    room.expectDroppedAndFreed();
 }
 
 // Connections that answer pings but never connect would otherwise hold every slot.
