@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -112,7 +113,7 @@ constexpr Usage usages[] = {
 }  // namespace
 
 StdioControl::StdioControl(Device& device, std::istream& in, std::ostream& out)
-    : device_(device), driver_(device, true), out_(out) {
+    : device_(device), driver_(device, true), out_(out), readsProcessInput_(&in == &std::cin) {
     reader_ = std::thread([this, &in] {
         std::string line;
         while (std::getline(in, line)) {
@@ -125,8 +126,15 @@ StdioControl::StdioControl(Device& device, std::istream& in, std::ostream& out)
 }
 
 StdioControl::~StdioControl() {
-    // The reader blocks in getline; it ends with the input, which the process owner closes.
-    if (reader_.joinable()) reader_.detach();
+    if (!reader_.joinable()) return;
+    // The process's own input ends only when its owner closes it, so a reader still blocked
+    // there is left behind as the process ends. Any other stream belongs to the caller and is
+    // destroyed after this: the reader must be done with it first (it ends at the stream's end).
+    if (readsProcessInput_) {
+        reader_.detach();
+    } else {
+        reader_.join();
+    }
 }
 
 void StdioControl::reply(const std::string& answer) {

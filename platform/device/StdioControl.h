@@ -24,6 +24,7 @@ class Device;
 class StdioControl {
 public:
     // Reads `in` on a thread of its own; answers go to `out`. End of input asks the app to quit.
+    // A stream other than std::cin must end (or be at its end) before this is destroyed.
     StdioControl(Device& device, std::istream& in, std::ostream& out);
     ~StdioControl();
     StdioControl(const StdioControl&) = delete;
@@ -54,6 +55,7 @@ private:
     Device& device_;
     Driver driver_;
     std::ostream& out_;
+    bool readsProcessInput_;
     std::mutex mutex_;
     std::deque<std::string> lines_;
     bool inputEnded_ = false;
