@@ -40,6 +40,12 @@ protected:
     static inline std::string whyNot_;
 };
 
+// Each test runs in a process of its own, side by side with the others: two tests of one
+// fixture scene sharing a folder would lock each other out of its preferences store.
+std::filesystem::path ownFolder() {
+    return kOutput / ("window-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+}
+
 // A device with one fixture scene whose buttons write down their argument.
 struct Game {
     std::vector<int> taps;
@@ -48,7 +54,7 @@ struct Game {
     Device device;
 
     explicit Game(const std::string& fixture)
-        : device(DeviceOptions{kOutput / ("window-" + fixture), DeviceClock::Mode::Wall, 7, true, fixture}) {
+        : device(DeviceOptions{ownFolder(), DeviceClock::Mode::Wall, 7, true, fixture}) {
         registry.operationWithInt("Fixture.Tap", [this](int n) { taps.push_back(n); });
         loadScene(device.scene(), SceneSources{{kFixtures / (fixture + ".json")}, &registry, &pictures});
         device.start();
