@@ -22,6 +22,14 @@ elseif(QA_SANITIZE)
   target_compile_options(qa_sanitize INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined)
   target_link_options(qa_sanitize INTERFACE -fsanitize=address,undefined)
+elseif(QA_TSAN)
+  target_compile_options(qa_sanitize INTERFACE -fsanitize=thread)
+  target_link_options(qa_sanitize INTERFACE -fsanitize=thread)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC warns that Asio's fences are invisible to the sanitizer; its own atomics and locks
+    # are what the room state relies on, and those it sees.
+    target_compile_options(qa_sanitize INTERFACE -Wno-tsan)
+  endif()
 endif()
 
 function(qa_target_defaults target)

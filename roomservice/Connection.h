@@ -1,7 +1,8 @@
 #pragma once
 // What the room state sees of one client connection. A Session (Session.h) implements the
 // transport on a network thread; the registry only queues text for it and asks it to close.
-// Everything here is touched under the state lock only.
+// Everything here is touched under the state lock only, or under the lock of the
+// connection's room while the state lock is shared (StateLock.h).
 //
 // While a request of this connection is being handled, its pushes are held back and go out
 // right after the reply, so a client always learns the outcome of its request first.

@@ -5,21 +5,20 @@
 // heartbeat of its connections. A session keeps a reference to its lane instead of to each
 // of these.
 
-#include <mutex>
-
 #include <boost/asio/io_context.hpp>
 
 #include "roomservice/Heartbeat.h"
 #include "roomservice/HttpRoutes.h"
 #include "roomservice/Outbox.h"
 #include "roomservice/Settings.h"
+#include "roomservice/StateLock.h"
 
 namespace qa::roomd {
 
 class Service;
 
 struct Lane {
-    Lane(Service& s, std::mutex& lock, const Settings& set, const HttpRoutes& r, boost::asio::io_context& network)
+    Lane(Service& s, StateLock& lock, const Settings& set, const HttpRoutes& r, boost::asio::io_context& network)
         : service(s), stateLock(lock), settings(set), routes(r), outbox(network), heartbeat(network, set.timeouts.idle) {}
     Lane(const Lane&) = delete;
     Lane& operator=(const Lane&) = delete;
@@ -29,7 +28,7 @@ struct Lane {
     bool onThread() { return network().get_executor().running_in_this_thread(); }
 
     Service& service;
-    std::mutex& stateLock;  // held for every call into the service
+    StateLock& stateLock;  // held for every call into the service, shared or alone
     const Settings& settings;
     const HttpRoutes& routes;
     Outbox outbox;

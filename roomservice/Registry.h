@@ -1,7 +1,8 @@
 #pragma once
 // The shared state of the server: every user id in use (Identity), every room by name, and
 // the rules that tie them together (one room per user, places held for rejoining, TTLs).
-// It is touched under the state lock only. Each operation takes checked
+// It is touched under the state lock only; held alone but for the calls on one room that
+// Service::roomAlone lets share it under that room's lock. Each operation takes checked
 // arguments (Validation.h), refuses by throwing RequestError before it changes anything, and
 // returns the body of the reply; rooms push the notifications themselves.
 //

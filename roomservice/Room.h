@@ -1,10 +1,13 @@
 #pragma once
 // One room: its options, properties, players in joining order and the master role. A room
-// is owned by the Registry and is touched under the state lock only; it tells its members about
-// every change itself (the push messages of docs/protocol.md). Players refer to their user's
-// Identity, and reach a member only while he is active, through the identity's connection.
+// is owned by the Registry and is touched under the state lock only: held alone, or shared
+// together with the room's own lock for what changes this room and nothing else (StateLock.h).
+// It tells its members about every change itself (the push messages of docs/protocol.md).
+// Players refer to their user's Identity, and reach a member only while he is active, through
+// the identity's connection.
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +87,8 @@ public:
     void deliver(const Player& sender, const EventRequest& event);
 
     Json snapshot(const Player& you) const;
+    // Held, under a shared hold of the state lock, by a request that touches this room only.
+    std::mutex& lock() { return lock_; }
     // The JSON text of the room's properties and of every player's, held to max_room_bytes.
     std::size_t propertyBytes() const;
 
@@ -104,6 +109,7 @@ private:
     std::vector<Player> players_;
     std::int32_t nextActor_ = 1;
     std::int32_t master_ = 0;
+    std::mutex lock_;
 };
 
 Json playerJson(const Player& player);

@@ -133,7 +133,7 @@ struct Server::Impl {
     Settings settings;
     std::shared_ptr<const Clock> clock;
     Metrics metrics;
-    std::mutex stateLock;  // held for every call into the service and the directory
+    StateLock stateLock;  // held for every call into the service and the directory
     RedisDirectory* cluster = nullptr;  // in directory, when the node is a member of a cluster
     std::unique_ptr<Directory> directory;
     Service service;

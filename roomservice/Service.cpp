@@ -49,6 +49,15 @@ bool Service::takePlace() {
     return false;
 }
 
+Room* Service::roomAlone(const Connection& connection, const Inbound& frame) const {
+    if (!frame.request || connection.identity == nullptr) {
+        return nullptr;
+    }
+    const std::string& op = frame.request->op;
+    bool roomOnly = op == "event" || op == "setPlayerProps" || op == "ping";
+    return roomOnly ? connection.identity->room : nullptr;
+}
+
 bool Service::admit(Connection& connection) {
     if (!takePlace()) {
         return false;
@@ -92,7 +101,9 @@ void Service::message(Connection& connection, Inbound frame) {
         connection.close(close_code::flood, "flood");
         return;
     }
-    connection.beginRequest(held_);
+    // The pushes held back while a request runs; requests of one thread run one at a time.
+    thread_local std::vector<Message> held;
+    connection.beginRequest(held);
     // A fault of ours (out of memory) ends the connection; the next request finds the list empty.
     struct Unanswered {
         Connection& c;

@@ -3,7 +3,8 @@
 // path of every request: rate check, run, reply. A session reads and parses a frame on its
 // network thread (readFrame), then runs the result here on the same thread. Every call but
 // readFrame, the HTTP places and the session counts is made with the state lock held (the
-// Lane's), so nothing here locks on its own.
+// Lane's), so nothing here locks on its own: alone, or shared with the lock of the room
+// roomAlone() names for a message that touches nothing else.
 
 #include <atomic>
 #include <cstddef>
@@ -43,6 +44,10 @@ public:
     // answered, and gives it back with httpEnded(); both on any thread.
     bool admitHttp() { return takePlace(); }
     void httpEnded() { open_.fetch_sub(1); }
+    // The room whose lock, under a shared hold of the state lock, is enough for this frame:
+    // an event, a write of the sender's own properties or a ping from a member of a room
+    // here. Null when the frame needs the state lock alone.
+    Room* roomAlone(const Connection& connection, const Inbound& frame) const;
     // One incoming frame, read by readFrame.
     void message(Connection& connection, Inbound frame);
     void closed(Connection& connection);
@@ -72,7 +77,6 @@ private:
     Registry registry_;
     Operations operations_;
     std::unordered_set<Connection*> connections_;
-    std::vector<Message> held_;  // the pushes held back while a request runs
     std::atomic<std::size_t> liveSessions_{0};
     std::atomic<std::size_t> open_{0};  // the admitted WebSocket connections and HTTP ones
 };

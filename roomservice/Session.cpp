@@ -1,6 +1,8 @@
 #include "roomservice/Session.h"
 
 #include <algorithm>
+#include <mutex>
+#include <shared_mutex>
 #include <type_traits>
 
 #include <boost/asio/post.hpp>
@@ -79,14 +81,39 @@ template <class Work>
 void Session<Stream>::request(Work work) {
     {
         std::lock_guard lock(lane_.stateLock);
-        try {
-            work();
-        } catch (const std::exception& e) {
-            log().error("connection {}: {}", peer_, logText(e.what()));
-            close(close_code::internal, "internal error");
+        guarded(work);
+    }
+    resume();
+}
+
+// What one room alone can answer runs beside the other threads' rooms; the rest holds the
+// whole state. The state may change between the two holds, which the whole path allows for.
+template <class Stream>
+void Session<Stream>::request(Inbound frame) {
+    auto work = [this, &frame] { lane_.service.message(*this, std::move(frame)); };
+    {
+        std::shared_lock shared(lane_.stateLock);
+        if (Room* room = lane_.service.roomAlone(*this, frame)) {
+            std::lock_guard roomLock(room->lock());
+            guarded(work);
+        } else {
+            shared.unlock();
+            std::lock_guard lock(lane_.stateLock);
+            guarded(work);
         }
     }
     resume();
+}
+
+template <class Stream>
+template <class Work>
+void Session<Stream>::guarded(Work& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        log().error("connection {}: {}", peer_, logText(e.what()));
+        close(close_code::internal, "internal error");
+    }
 }
 
 template <class Stream>
@@ -172,7 +199,7 @@ void Session<Stream>::handleMessage() {
         return;
     }
     std::string().swap(message_);
-    request([this, &frame] { lane_.service.message(*this, std::move(frame)); });
+    request(std::move(frame));
 }
 
 template <class Stream>
@@ -205,10 +232,9 @@ void Session<Stream>::send(Message message) {
 
 template <class Stream>
 void Session<Stream>::close(std::uint16_t code, std::string_view reason) {
-    if (closeRequested_) {
+    if (closeRequested_.exchange(true, std::memory_order_relaxed)) {
         return;
     }
-    closeRequested_ = true;
     if (lane_.onThread() && lane_.outbox.empty()) {
         closeWith(code, std::string(reason));
     } else {

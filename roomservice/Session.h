@@ -19,6 +19,7 @@
 // that it has ended, when its reading ends. The WebSocket keeps only the handshake and close
 // timeouts; its lane's Heartbeat pings a quiet connection and drops a silent one.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,8 @@
 #include "roomservice/Outbox.h"
 
 namespace qa::roomd {
+
+struct Inbound;
 
 // Plain connections sit on the bare socket, bound to its io_context's own executor type: the
 // WebSocket keeps its own timeouts, and each of the many connections a server holds (and
@@ -81,6 +84,11 @@ private:
     // Runs `work` under the state lock, then reads on.
     template <class Work>
     void request(Work work);
+    // Runs one incoming frame under the lock it needs, then reads on.
+    void request(Inbound frame);
+    // Runs `work`; a fault of ours in it ends this connection only.
+    template <class Work>
+    void guarded(Work& work);
     void admit();
     void resume();
     void readHeader();
@@ -110,8 +118,8 @@ private:
     Service& service_;
     const std::string peer_;
 
-    // State lock.
-    bool closeRequested_ = false;
+    // Set under the state lock, read by the threads of the other members of a room.
+    std::atomic<bool> closeRequested_{false};
 
     // Network thread.
     bool admitted_ = false;

@@ -78,7 +78,7 @@ RequestError unavailable() {
 }  // namespace
 
 RedisDirectory::RedisDirectory(const ClusterSettings& settings, boost::asio::io_context& server,
-                               std::mutex& stateLock, Metrics& metrics)
+                               StateLock& stateLock, Metrics& metrics)
     : settings_(settings), nodeId_(randomHex(8)), server_(server), stateLock_(stateLock),
       metrics_(metrics), link_(endpointOf(settings), settings.deadline) {}
 

@@ -26,6 +26,7 @@
 #include "roomservice/directory/Directory.h"
 #include "roomservice/directory/RedisLink.h"
 #include "roomservice/Settings.h"
+#include "roomservice/StateLock.h"
 
 namespace qa::roomd {
 
@@ -34,7 +35,7 @@ class Metrics;
 class RedisDirectory final : public Directory {
 public:
     // `server`: the server's own context, where recoveries run, under `stateLock`.
-    RedisDirectory(const ClusterSettings& settings, boost::asio::io_context& server, std::mutex& stateLock,
+    RedisDirectory(const ClusterSettings& settings, boost::asio::io_context& server, StateLock& stateLock,
                    Metrics& metrics);
     ~RedisDirectory() override;
 
@@ -89,7 +90,7 @@ private:
     std::string address_;
     const std::string nodeId_;
     boost::asio::io_context& server_;
-    std::mutex& stateLock_;
+    StateLock& stateLock_;
     Metrics& metrics_;
     RedisLink link_;  // state lock
 

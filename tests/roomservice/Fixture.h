@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,12 @@
 
 namespace qa::roomd::test {
 
-inline Settings testSettings() {
+// Connections on two network threads by default, so a room's members cross between them.
+inline Settings testSettings(int threads = 2) {
     Settings s;
     s.limits.messagesPerSecond = 100000;  // only the flood test wants a low limit
     s.sweepInterval = std::chrono::hours(1);  // the tests sweep by hand, after moving the clock
-    s.threads = 2;  // connections on two network threads, so a room's members cross between them
+    s.threads = threads;
     return s;
 }
 
@@ -76,6 +78,20 @@ public:
         Player p{open(), userId, {}};
         p.token = p->ok("connect", connectFields(userId)).value("token", "");
         return p;
+    }
+
+    // `members` players `<name>-0`, `<name>-1`... in a room of that name, the first its
+    // creator, with what they heard while the others came already read.
+    std::vector<Player> roomOf(const std::string& name, int members) {
+        std::vector<Player> players;
+        for (int i = 0; i < members; ++i) {
+            players.push_back(connect(name + "-" + std::to_string(i)));
+            players.back()->ok(i == 0 ? "create" : "join", {{"name", name}});
+        }
+        for (auto& p : players) {
+            p->drain();
+        }
+        return players;
     }
 
     // Connects again as `p` with his token; the new connection replaces p's.

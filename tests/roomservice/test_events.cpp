@@ -1,5 +1,8 @@
 // Custom events: receiver groups, target lists, and the sender stamped by the server.
 
+#include <algorithm>
+#include <map>
+
 #include "tests/roomservice/Fixture.h"
 
 namespace qa::roomd::test {
@@ -52,19 +55,10 @@ TEST(Events, ReachExactlyTheirReceiversWithTheRealSender) {
 }
 
 TEST(Events, PipelinedSendersOnSeveralThreadsReachEveryMemberOnceAndInOrder) {
-    Settings s = testSettings();
-    s.threads = 3;
-    RoomServer rs(s);
+    RoomServer rs(testSettings(3));
     constexpr int kMembers = 6;
     constexpr int kEvents = 50;
-    std::vector<Player> players;
-    for (int i = 0; i < kMembers; ++i) {
-        players.push_back(rs.connect("p" + std::to_string(i)));
-        players.back()->ok(i == 0 ? "create" : "join", {{"name", "r"}});
-    }
-    for (auto& p : players) {
-        p->drain();
-    }
+    std::vector<Player> players = rs.roomOf("r", kMembers);
     // Every member sends all its events before anyone reads, so they cross on the threads.
     for (int n = 0; n < kEvents; ++n) {
         for (auto& p : players) {
@@ -89,6 +83,76 @@ TEST(Events, PipelinedSendersOnSeveralThreadsReachEveryMemberOnceAndInOrder) {
         }
         EXPECT_EQ(next, std::vector<int>({0, kEvents, kEvents, kEvents, kEvents, kEvents, kEvents}));
         EXPECT_TRUE(players[static_cast<std::size_t>(receiver)]->drain().empty());
+    }
+}
+
+// Rooms on different threads run their events side by side, and a join or a leave waits for
+// none of them to settle: what each member hears stays whole and in order, the newcomer
+// included from the moment it is in.
+TEST(Events, RoomsOnSeveralThreadsRunSideBySideWhileOthersJoinAndLeave) {
+    RoomServer rs(testSettings(3));
+    constexpr int kRooms = 3;
+    constexpr int kMembers = 4;
+    constexpr int kEvents = 60;
+    std::vector<std::vector<Player>> rooms;
+    for (int r = 0; r < kRooms; ++r) {
+        rooms.push_back(rs.roomOf("room" + std::to_string(r), kMembers));
+    }
+    auto flood = [&](int from, int to) {
+        for (int n = from; n < to; ++n)
+            for (auto& room : rooms)
+                for (auto& p : room)
+                    p->sendText(Json{{"id", n}, {"op", "event"}, {"code", 1}, {"data", {{"n", n}}}}.dump());
+    };
+    flood(0, kEvents / 2);
+    std::vector<Player> newcomers;
+    for (int r = 0; r < kRooms; ++r) {
+        newcomers.push_back(rs.connect("new" + std::to_string(r)));
+        newcomers.back()->ok("join", {{"name", "room" + std::to_string(r)}});
+    }
+    flood(kEvents / 2, kEvents);
+    for (auto& p : newcomers) p->ok("leave");
+
+    for (int r = 0; r < kRooms; ++r) {
+        for (int i = 0; i < kMembers; ++i) {
+            SCOPED_TRACE(testing::Message() << "room " << r << " member " << i);
+            auto& me = rooms[r][static_cast<std::size_t>(i)];
+            std::map<int, int> next;  // by sender actor id
+            int replies = 0;
+            std::vector<Json> others;
+            while (replies < kEvents || next.size() < kMembers - 1 || std::any_of(next.begin(), next.end(), [](auto& e) {
+                       return e.second < kEvents;
+                   })) {
+                auto m = me->read();
+                ASSERT_TRUE(m) << replies << " replies";
+                if (!m->contains("push")) {
+                    ASSERT_EQ((*m)["id"], replies++);
+                } else if ((*m)["push"] == "event") {
+                    int sender = (*m)["sender"];
+                    ASSERT_EQ((*m)["data"]["n"], next[sender]++) << "from actor " << sender;
+                } else {
+                    others.push_back(*m);
+                }
+            }
+            for (auto& m : me->drain()) {
+                ASSERT_NE(m["push"], "event") << "one too many: " << m.dump();
+                others.push_back(m);
+            }
+            ASSERT_EQ(others.size(), 2u) << "the newcomer's coming and going";
+            EXPECT_EQ(others[0]["push"], "playerJoined");
+            EXPECT_EQ(others[1]["push"], "playerLeft");
+        }
+        // What the newcomer heard from each sender is one unbroken run.
+        std::map<int, int> last;
+        for (auto& m : newcomers[static_cast<std::size_t>(r)]->drain()) {
+            if (m["push"] != "event") continue;
+            int sender = m["sender"];
+            int n = m["data"]["n"];
+            if (last.count(sender)) {
+                EXPECT_EQ(n, last[sender] + 1) << "room " << r << " from actor " << sender;
+            }
+            last[sender] = n;
+        }
     }
 }
 
