@@ -2,9 +2,10 @@
 // The way into one network thread for what the room state has for that thread's
 // connections (messages, close requests), from whichever thread holds the state lock. Entries
 // are added under that lock (with the room's own when it is shared), so every connection gets
-// them in the order its room made them; what gathers while the network thread is busy elsewhere reaches it in one post, which
-// wakes it once for all of it. The network thread delivers to its own connections at once
-// only while nothing waits here, so a direct delivery never overtakes a queued one.
+// them in the order its room made them; what gathers while the network thread is busy
+// elsewhere reaches it in one post, which wakes it once for all of it. The network thread
+// delivers to its own connections at once only while nothing waits here, so a direct delivery
+// never overtakes a queued one.
 //
 // An Outlet is called on its network thread only.
 

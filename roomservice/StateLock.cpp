@@ -1,6 +1,5 @@
 #include "roomservice/StateLock.h"
 
-#include <cerrno>
 #include <system_error>
 
 namespace qa::roomd {
