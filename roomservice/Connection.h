@@ -38,8 +38,8 @@ public:
     virtual const std::string& peer() const = 0;
 
     void push(Message message);
-    // Holds this connection's pushes in `held` (empty) until endRequest(): the service runs
-    // one request at a time, and lends every request the same list.
+    // Holds this connection's pushes in `held` (empty) until endRequest(): a network thread
+    // runs one request at a time, and lends all of its requests one list.
     void beginRequest(std::vector<Message>& held) { held_ = &held; }
     void endRequest(Message reply);
     // Forgets what a request that failed on a fault of ours held back (nothing after endRequest).
