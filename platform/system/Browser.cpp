@@ -8,13 +8,25 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <thread>
+#include <mutex>
 
 extern char** environ;
 
 namespace qa {
+namespace {
+
+// The programs started and not yet waited for. Nothing waits on them, since a browser may run
+// as long as the game; each start reaps those that have ended, so what is left are the ones
+// still running and at most the ones that ended since the last start.
+std::mutex startedMutex;
+std::vector<pid_t> started;
+
+void reapEnded() {
+    std::erase_if(started, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+}  // namespace
 
 std::optional<std::string> spawnDetached(const std::vector<std::string>& argv) {
     if (argv.empty()) return "no program to start";
@@ -27,15 +39,14 @@ std::optional<std::string> spawnDetached(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    std::lock_guard lock(startedMutex);
+    reapEnded();
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return "cannot start " + argv[0] + ": " + std::strerror(rc);
 
-    std::thread([pid] {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    started.push_back(pid);
     return std::nullopt;
 }
 

@@ -19,7 +19,7 @@ using ProgramSpawner = std::function<std::optional<std::string>(const std::vecto
 
 // Starts the program detached from our terminal: standard input and output go to /dev/null
 // (the game's own stdout may be an automation channel) and no descriptor of ours beyond stderr
-// is inherited. A background thread reaps it so no zombie is left behind.
+// is inherited. No thread waits for it: it is reaped by the first start after it has ended.
 std::optional<std::string> spawnDetached(const std::vector<std::string>& argv);
 
 struct BrowserOpen {

@@ -7,24 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace qa::test {
 namespace {
-
-// An operation finished by a worker thread that, like the downloader and the room client,
-// hands the result to the main thread's io_context.
-CallbackAwaitable<int> workOffThread(boost::asio::io_context& io, int value, bool failWithService = false) {
-    return CallbackAwaitable<int>([&io, value, failWithService](Completer<int> done) {
-        std::thread([&io, value, failWithService, done] {
-            boost::asio::post(io, [value, failWithService, done] {
-                if (failWithService)
-                    done.fail(std::make_exception_ptr(RoomServiceError(4301, "no such room")));
-                else
-                    done.succeed(value * 2);
-            });
-        }).detach();
-    });
-}
 
 class Tasks : public ::testing::Test {
 protected:
@@ -33,8 +19,23 @@ protected:
         setTaskFailureHandler([this](std::exception_ptr) { ++failures; });
     }
     void TearDown() override {
+        for (auto& worker : workers) worker.join();
         TaskRegistry::setCurrent(nullptr);
         setTaskFailureHandler(nullptr);
+    }
+    // An operation finished by a worker thread that, like the downloader and the room client,
+    // hands the result to the main thread's io_context.
+    CallbackAwaitable<int> workOffThread(int value, bool failWithService = false) {
+        return CallbackAwaitable<int>([this, value, failWithService](Completer<int> done) {
+            workers.emplace_back([this, value, failWithService, done] {
+                boost::asio::post(io, [value, failWithService, done] {
+                    if (failWithService)
+                        done.fail(std::make_exception_ptr(RoomServiceError(4301, "no such room")));
+                    else
+                        done.succeed(value * 2);
+                });
+            });
+        });
     }
     // Polls like the frame loop does, for a bounded number of rounds.
     void pollUntil(const std::function<bool()>& done) {
@@ -48,13 +49,14 @@ protected:
     boost::asio::io_context io;
     TaskRegistry registry;
     int failures = 0;
+    std::vector<std::thread> workers;  // joined by the test's end: none is still ending as the process ends
 };
 
 TEST_F(Tasks, ResumeOnTheThreadThatPollsAfterTheWorkerFinished) {
     std::thread::id resumedOn;
     int result = 0;
     auto task = [&]() -> Task {
-        result = co_await workOffThread(io, 21);
+        result = co_await workOffThread(21);
         resumedOn = std::this_thread::get_id();
     };
     task();
@@ -70,7 +72,7 @@ TEST_F(Tasks, AServiceErrorReachesTheAwaitingCodeWithItsCode) {
     int code = 0;
     auto task = [&]() -> Task {
         try {
-            co_await workOffThread(io, 1, true);
+            co_await workOffThread(1, true);
         } catch (const RoomServiceError& e) {
             code = e.code();
         }
@@ -84,7 +86,7 @@ TEST_F(Tasks, AServiceErrorReachesTheAwaitingCodeWithItsCode) {
 TEST_F(Tasks, AnUncaughtExceptionEndsOnlyThatTaskAndIsReportedOnce) {
     bool after = false;
     auto failing = [&]() -> Task {
-        co_await workOffThread(io, 1, true);
+        co_await workOffThread(1, true);
         after = true;
     };
     failing();

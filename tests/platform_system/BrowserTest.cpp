@@ -4,9 +4,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qa {
@@ -101,6 +104,48 @@ TEST(SpawnDetached, StartsARealProgramAndNamesAMissingOne) {
     ASSERT_TRUE(missing.has_value());
     EXPECT_NE(missing->find("qagame-no-such-program"), std::string::npos) << *missing;
     EXPECT_TRUE(spawnDetached({}).has_value());
+}
+
+// This process's children named `name` that have ended and not been waited for, read from /proc.
+std::vector<pid_t> zombieChildren(const std::string& name) {
+    std::vector<pid_t> zombies;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text)) continue;
+        auto begin = text.find('('), end = text.rfind(')');
+        if (begin == std::string::npos || end == std::string::npos || text.substr(begin + 1, end - begin - 1) != name)
+            continue;
+        char state = 0;
+        pid_t parent = 0;
+        if (std::sscanf(text.c_str() + end + 1, " %c %d", &state, &parent) == 2 && state == 'Z' && parent == ::getpid())
+            zombies.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return zombies;
+}
+
+// This process's thread count.
+int threadCount() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+TEST(SpawnDetached, LeavesNoThreadWaitingAndReapsAnEndedProgramAtTheNextStart) {
+    const int threads = threadCount();
+    ASSERT_EQ(spawnDetached({"sleep", "0.01"}), std::nullopt);  // named apart from the other tests' programs
+    EXPECT_EQ(threadCount(), threads);
+
+    std::vector<pid_t> ended;
+    for (int i = 0; i < 500 && ended.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ended = zombieChildren("sleep");
+    }
+    ASSERT_EQ(ended.size(), 1u) << "the program started should have ended within 5 s, and be left to the next start";
+
+    ASSERT_EQ(spawnDetached({"true"}), std::nullopt);
+    EXPECT_TRUE(zombieChildren("sleep").empty()) << "the next start reaps it";
 }
 
 }  // namespace
