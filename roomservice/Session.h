@@ -10,10 +10,11 @@
 //     CorkedStream: the frames handed over in one turn of that thread leave in one send.
 // The read side parses a frame, runs it against the room state on its own thread (under the
 // lock it needs: StateLock.h) and only then reads the next, so a client's requests run one
-// after another and a client that sends faster than the server answers waits in its own
-// socket, not in our memory. Between messages it waits for the next one with a buffer of a single byte, since a
-// server holds many idle connections. Unsent bytes over max_queued_bytes drop the connection:
-// a client that stopped reading must not slow anyone else down or hold the server's memory.
+// after another and a client that sends faster than the server answers waits in its own socket,
+// not in our memory. Between messages it waits for the next one with a buffer of a single byte,
+// since a server holds many idle connections. Unsent bytes over max_queued_bytes drop the
+// connection: a client that stopped reading must not slow anyone else down or hold the server's
+// memory.
 //
 // Every pending operation holds the session (shared_ptr). It tells the Service exactly once
 // that it has ended, when its reading ends. The WebSocket keeps only the handshake and close
