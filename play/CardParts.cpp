@@ -6,8 +6,7 @@ namespace qa {
 
 namespace {
 
-OpacityGroup& opacityOf(SceneObject& card, std::string_view part) {
-    auto& object = card.require(part);
+OpacityGroup& opacityOf(SceneObject& object) {
     if (!object.opacity)
         throw SceneError(object.sourceFile() + ": " + object.path() + ": needs a \"group\" with an opacity");
     return *object.opacity;
@@ -43,9 +42,9 @@ BigCardParts::BigCardParts(SceneObject& card)
 
 CardParts::CardParts(SceneObject& card)
     : BigCardParts(card),
-      Crown(opacityOf(card, "Crown")),
-      Ready(opacityOf(card, "Ready")),
-      Inputing(opacityOf(card, "Inputing")),
-      BackGround(card.require("BackGround").requireImage()) {}
+      Crown(opacityOf(card.require("Crown"))),
+      Ready(opacityOf(card.require("Ready"))),
+      Inputing(opacityOf(card.require("Inputing"))),
+      Whole(opacityOf(card)) {}
 
 }  // namespace qa

@@ -16,6 +16,8 @@ namespace qa {
 class SceneObject;
 
 inline constexpr std::int32_t cardCount = 6;
+// The opacity of the card of a player who is away.
+inline constexpr float inactiveCardAlpha = 0.4f;
 
 // "PeopleCard" for 0, "PeopleCard (1)" .. "PeopleCard (5)" after it.
 std::string cardName(std::int32_t position);
@@ -39,7 +41,7 @@ struct CardParts : BigCardParts {
     OpacityGroup& Crown;
     OpacityGroup& Ready;
     OpacityGroup& Inputing;
-    Image& BackGround;
+    OpacityGroup& Whole;  // the card's own group: dims avatar, texts and background together
 };
 
 }  // namespace qa

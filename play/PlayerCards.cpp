@@ -166,9 +166,10 @@ void RoomControl::getPlayerActiveOrNot(std::int32_t ActorId, bool isactive) {
     if (position && *position < cardCount) dimCard(*position, isactive);
 }
 
+// Only the card's opacity: its look is the scene's, and a card at less than half strength reads
+// as away at a glance while its name stays legible.
 void RoomControl::dimCard(std::int32_t position, bool isactive) {
-    std::uint8_t alpha = isactive ? 255 : 128;
-    CardParts(*CharacterCard[position]).BackGround.color = Color{255, 255, 255, alpha};
+    CardParts(*CharacterCard[position]).Whole.alpha = isactive ? 1.0f : inactiveCardAlpha;
 }
 
 void RoomControl::ShowBigCard(SceneObject& littleCard) {

@@ -143,7 +143,7 @@ public:
     void PlayerReady(std::int32_t number, bool isready);    // play/
     void allInputOrNot(bool isShow);                        // play/
     void getPlayerActiveOrNot(std::int32_t ActorId, bool isactive);  // play/
-    void dimCard(std::int32_t position, bool isactive);     // play/ (ours): one card's background
+    void dimCard(std::int32_t position, bool isactive);     // play/ (ours): one card's opacity
     void ShowBigCard(SceneObject& littleCard);              // play/
 
     // ---- Drawing, answering, revealing: play/ ----

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <type_traits>
 
@@ -105,7 +106,7 @@ private:
     Binding binding(const json& j, const std::string& where) const {
         Binding b;
         b.operation = get<std::string>(j, "op", where, "");
-        if (j.contains("arg")) b.argument = get<int>(j, "arg", where, 0);
+        if (j.contains("arg")) b.argument = argument(j["arg"], where);
         if (b.operation.empty()) {
             if (b.argument) fail(where, "\"arg\" without \"op\"");
             return b;
@@ -114,6 +115,15 @@ private:
         b.action = registry_.bind(b.operation, b.argument, whyNot);
         if (!b.action) fail(where, whyNot);
         return b;
+    }
+
+    // A fixed integer, or "index": the position of the template copy the binding is in.
+    int argument(const json& arg, const std::string& where) const {
+        if (hasKind<int>(arg)) return arg.get<int>();
+        if (!arg.is_string()) fail(where, "field \"arg\" has the wrong type");
+        if (arg != "index") fail(where, "field \"arg\" must be an integer or \"index\"");
+        if (!index_) fail(where, "\"arg\": \"index\" outside a template");
+        return *index_;
     }
 
     Align align(const json& j, const std::string& where) const {
@@ -129,6 +139,7 @@ private:
     static constexpr int maxDepth = 32;
 
     void object(const json& node, SceneObject& parent, int depth) {
+        if (node.is_object() && node.contains("repeat")) return repeated(node, parent, depth);
         auto parentPath = parent.path();
         if (depth > maxDepth) fail(parentPath, "objects nest deeper than " + std::to_string(maxDepth) + " levels");
         if (!node.is_object()) fail(parentPath, "expected an object");
@@ -156,6 +167,37 @@ private:
             if (!children->is_array()) fail(where, "\"children\" must be a list");
             for (auto& c : *children) object(c, o, depth + 1);
         }
+    }
+
+    // A template: one definition built once for each name in "repeat", the copy at position i
+    // moved by `step` for each column and row before it in a grid of `columns` (all in one
+    // row when none is given).
+    void repeated(const json& node, SceneObject& parent, int depth) {
+        auto where = parent.path() + " repeat";
+        auto& spec = node["repeat"];
+        onlyKeys(spec, {"names", "columns", "step"}, where);
+        if (node.contains("name")) fail(where, "a template takes its names from \"repeat\", not \"name\"");
+        auto names = get<std::vector<std::string>>(spec, "names", where, {});
+        if (names.empty()) fail(where, "\"names\" must list at least one name");
+        auto columns = get<int>(spec, "columns", where, static_cast<int>(names.size()));
+        if (columns < 1) fail(where, "\"columns\" must be at least 1");
+        auto step = get<std::vector<float>>(spec, "step", where, {0, 0});
+        if (step.size() != 2) fail(where, "\"step\" must be [x, y]");
+        auto outer = index_;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            json copy = node;
+            copy.erase("repeat");
+            copy["name"] = names[i];
+            auto column = static_cast<float>(static_cast<int>(i) % columns);
+            auto row = static_cast<float>(static_cast<int>(i) / columns);
+            if (auto r = copy.find("rect"); r != copy.end() && hasKind<std::vector<float>>(*r) && r->size() == 4) {
+                (*r)[0] = (*r)[0].get<float>() + column * step[0];
+                (*r)[1] = (*r)[1].get<float>() + row * step[1];
+            }
+            index_ = static_cast<int>(i);
+            object(copy, parent, depth);
+        }
+        index_ = outer;
     }
 
     void components(const json& node, SceneObject& o, const std::string& where) {
@@ -230,6 +272,7 @@ private:
     const Registry& registry_;
     const PictureCatalog& pictures_;
     PendingBehaviours& pending_;
+    std::optional<int> index_;  // inside a template: the position of the copy being built
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace qa::test {
 namespace {
 
@@ -63,6 +65,20 @@ TEST(SceneLoader, RefusesBadFilesNamingFileAndPath) {
          "A label: field \"size\" has the wrong type"},
         {__LINE__, "number in a list of texts", R"({"name": "A", "behaviours": [1]})", "A: field \"behaviours\" has the wrong type"},
         {__LINE__, "nested far too deep", nestedObjects(1000), "objects nest deeper than 32 levels"},
+        {__LINE__, "index outside a template", R"({"name": "A", "button": {"op": "Game.Pick", "arg": "index"}})",
+         "A button: \"arg\": \"index\" outside a template"},
+        {__LINE__, "a word for an argument", R"({"name": "A", "button": {"op": "Game.Pick", "arg": "first"}})",
+         "field \"arg\" must be an integer or \"index\""},
+        {__LINE__, "template with a name", R"({"name": "A", "children": [{"name": "B", "repeat": {"names": ["C"]}}]})",
+         "A repeat: a template takes its names from \"repeat\""},
+        {__LINE__, "template without names", R"({"name": "A", "children": [{"repeat": {"names": []}}]})",
+         "\"names\" must list at least one name"},
+        {__LINE__, "copies sharing a name", R"({"name": "A", "children": [{"repeat": {"names": ["B", "B"]}}]})",
+         "A/B: two siblings"},
+        {__LINE__, "no columns", R"({"name": "A", "children": [{"repeat": {"names": ["B"], "columns": 0}}]})",
+         "\"columns\" must be at least 1"},
+        {__LINE__, "bad copy", R"({"name": "A", "children": [{"repeat": {"names": ["B", "C"]}, "label": {"lines": -1}}]})",
+         "A/B label: field \"lines\" must not be negative"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.line) + ": " + c.reason);
@@ -94,6 +110,29 @@ TEST(SceneLoader, BuildsComponentsAndBindings) {
     auto& face = f.scene.require("Start/Face").requireImage();
     EXPECT_EQ(face.picture->id, "avatar/01");
     EXPECT_EQ(face.color, (Color{255, 0, 0, 128}));
+}
+
+// One definition, copies at their places in the grid, each binding given the copy's position.
+TEST(SceneLoader, BuildsATemplateOncePerName) {
+    Fixture f;
+    f.load(R"json({"name": "Room", "children": [
+        {"repeat": {"names": ["Card", "Card (1)", "Card (2)"], "columns": 2, "step": [100, 50]},
+         "rect": [10, 20, 90, 40], "button": {"op": "Game.Pick", "arg": "index"},
+         "children": [{"name": "Name", "rect": [1, 2, 3, 4], "label": {"text": "名字"}}]}
+    ]})json");
+    const std::pair<const char*, Rect> copies[] = {
+        {"Card", {10, 20, 90, 40}}, {"Card (1)", {110, 20, 90, 40}}, {"Card (2)", {10, 70, 90, 40}}};
+    int index = 0;
+    for (auto& [name, rect] : copies) {
+        SCOPED_TRACE(name);
+        auto& card = f.scene.require(std::string("Room/") + name);
+        EXPECT_EQ((std::array{card.rect.x, card.rect.y, card.rect.w, card.rect.h}), (std::array{rect.x, rect.y, rect.w, rect.h}));
+        EXPECT_EQ(card.require("Name").requireLabel().text, "名字");
+        EXPECT_FLOAT_EQ(card.require("Name").rect.x, 1) << "children keep their own place";
+        card.requireButton().binding();
+        EXPECT_EQ(f.lastArg, index++);
+    }
+    EXPECT_EQ(f.scene.require("Room").children().size(), 3u);
 }
 
 TEST(SceneLoader, AMissingPathNamesTheFileAndThePath) {

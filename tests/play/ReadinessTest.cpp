@@ -6,6 +6,7 @@
 
 #include "tests/play/PlaySteps.h"
 
+#include "play/CardParts.h"
 #include "rooms/RoomControl.h"
 
 namespace qa::testing {
@@ -52,9 +53,15 @@ TEST_F(ReadinessTest, AnInactivePlayerIsSkippedAndHisOwnCardIsDimmed) {
     ASSERT_TRUE(waitFor(master, [](Driver& d) { return !d.shown(card(2)); }));
     ASSERT_EQ(master.call([](Driver& d) { return d.label(cardPart(1, "PeopleName")); }), "大卫");
     cutConnection(lost);
-    ASSERT_TRUE(waitFor(master, [](Driver& d) { return imageColor(d, cardPart(1, "BackGround")).a == 128; }));
-    EXPECT_EQ(master.call([](Driver& d) { return imageColor(d, cardPart(2, "BackGround")).a; }), 255);
-    EXPECT_EQ(master.call([](Driver& d) { return imageColor(d, cardPart(0, "BackGround")).a; }), 255);
+    ASSERT_TRUE(waitFor(master, [](Driver& d) { return d.opacity(card(1)) == inactiveCardAlpha; }));
+    master.call([](Driver& d) {
+        // The card as a whole, avatar and texts with it; its look stays the scene's.
+        EXPECT_EQ(d.opacity(cardPart(1, "ProfilePhoto")), inactiveCardAlpha);
+        EXPECT_EQ(d.opacity(cardPart(1, "PeopleName")), inactiveCardAlpha);
+        EXPECT_EQ(imageColor(d, cardPart(1, "BackGround")), (Color{255, 255, 255, 255}));
+        EXPECT_EQ(d.opacity(card(2)), 1.0f);
+        EXPECT_EQ(d.opacity(card(0)), 1.0f);
+    });
 
     drawQuestion(master);
     sendQuestion(master, {&master});
@@ -114,14 +121,14 @@ TEST_F(ReadinessTest, TheDimmingFollowsThePlayerWhenTheCardsMove) {
     for (auto* device : {&leaver, &lost, &last}) joinRoomByName(*device, "挪位");
     ASSERT_TRUE(settleCards(master, {"阿明", "小红", "大卫", "老王"}));
     cutConnection(lost);
-    ASSERT_TRUE(waitFor(master, [](Driver& d) { return imageColor(d, cardPart(2, "BackGround")).a == 128; }));
+    ASSERT_TRUE(waitFor(master, [](Driver& d) { return d.opacity(card(2)) == inactiveCardAlpha; }));
 
     leaveRoom(leaver);
     ASSERT_TRUE(settleCards(master, {"阿明", "大卫", "老王"}));
     master.call([](Driver& d) {
-        EXPECT_EQ(imageColor(d, cardPart(1, "BackGround")).a, 128) << "大卫 is still away";
-        EXPECT_EQ(imageColor(d, cardPart(2, "BackGround")).a, 255) << "老王 is here";
-        EXPECT_EQ(imageColor(d, cardPart(0, "BackGround")).a, 255);
+        EXPECT_EQ(d.opacity(card(1)), inactiveCardAlpha) << "大卫 is still away";
+        EXPECT_EQ(d.opacity(card(2)), 1.0f) << "老王 is here";
+        EXPECT_EQ(d.opacity(card(0)), 1.0f);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "platform/device/Device.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/roomclient/RoomClient.h"
+#include "play/CardParts.h"
 
 namespace qa::testing {
 namespace {
@@ -22,11 +23,9 @@ int cardsShown(Driver& d) {
     return n;
 }
 
-// The opacity of the guest's card background on this device: dimmed while he is away.
-bool guestCardAlpha(GameDevice& device, std::uint8_t alpha) {
-    return waitFor(device, [&](Driver&) {
-        return Device::current().scene().require("RoomCanvas/PeopleCard (1)/BackGround").image->color.a == alpha;
-    });
+// The opacity of the guest's card on this device: dimmed while he is away.
+bool guestCardAlpha(GameDevice& device, float alpha) {
+    return waitFor(device, [&](Driver& d) { return d.opacity("RoomCanvas/PeopleCard (1)") == alpha; });
 }
 
 // Whether a finger on the middle of this button reaches it on the screen as drawn: no notice
@@ -189,13 +188,13 @@ TEST_F(MembershipTest, ALostConnectionOffersGoingBackOrReconnecting) {
     cutConnection(guest);
     ASSERT_TRUE(waitShown(guest, "Notices/DisconnectionWarning"));
     EXPECT_FALSE(shown(guest, "RoomCanvas"));
-    EXPECT_TRUE(guestCardAlpha(master, 128)) << "the master sees the guest inactive";
+    EXPECT_TRUE(guestCardAlpha(master, inactiveCardAlpha)) << "the master sees the guest inactive";
     EXPECT_EQ(memberCount(master), 2) << "a lost player keeps his place";
 
     guest.call([](Driver& d) { d.tap("Notices/DisconnectionWarning/GobackRoomButton"); });
     ASSERT_TRUE(waitShown(guest, "RoomCanvas"));
     EXPECT_FALSE(shown(guest, "Notices/DisconnectionWarning"));
-    EXPECT_TRUE(guestCardAlpha(master, 255));
+    EXPECT_TRUE(guestCardAlpha(master, 1.0f));
     EXPECT_TRUE(waitCards(guest, 2));
 
     cutConnection(guest);
