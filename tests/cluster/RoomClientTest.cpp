@@ -2,7 +2,7 @@
 // random, and a rejoin after a lost connection, end as ordinary results wherever the room is.
 
 #include "tests/cluster/Cluster.h"
-#include "tests/roomclient/RoomFixture.h"
+#include "tests/platform_roomclient/RoomFixture.h"
 
 namespace qa::test {
 namespace {
