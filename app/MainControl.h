@@ -157,6 +157,9 @@ public:
     // play/ (ours): a room entered anew starts in Waiting on this device, so what the last
     // room left behind cannot hide the new master's draw button or publish a stale answer.
     void StartQuestionCycleAnew();
+    // play/ (ours): the master role passed to this device while a question is open: its
+    // readiness checks (and the time limit's steps) run from here on.
+    void takeOverQuestionCycle();
     // play/: the custom-event handler, subscribed to every client a connection run creates.
     void OnEvent(std::uint8_t eventId, const PropertyMap& eventData, std::int32_t senderId);
 
@@ -187,6 +190,7 @@ private:
     void onRoomPropertiesChanged(const PropertyMap& changed);          // rooms/
     void onConnectionLost(const std::string& why);                     // rooms/
     void onPlayerActivityChanged(const RoomPlayer& player);            // rooms/
+    void onMasterChanged(const RoomPlayer& master);                    // rooms/ (ours)
     // Replaced by every AddRoomEvent, so each notification is handled once however often the
     // room screen has been entered.
     std::vector<Subscription> roomSubscriptions_;    // rooms/

@@ -106,8 +106,8 @@ std::string MainControl::getPlayerName(std::int32_t playerIndex) const {
     return room->players[playerIndex].properties.getString(player::name);
 }
 
-// The crown goes by the master's user id on every device: a name can be shared, and a card
-// filled on a member's device should show who the master is there as well.
+// The crown goes by the user id of the master the service names, on every device: a name can
+// be shared, and the role moves on when the master leaves for good.
 void RoomControl::ChangeCharacterPoor(std::int32_t number, const std::string& name, std::int32_t sex,
                                       std::int32_t profilePhoto, const std::string& signature,
                                       std::int32_t collection, const std::string& url, const std::string& userId) {
@@ -119,7 +119,8 @@ void RoomControl::ChangeCharacterPoor(std::int32_t number, const std::string& na
         card.ProfilePhoto.picture = MainControl::_instance->profilePhotoSprites[0];
     }
     card.PeopleName.text = name;
-    card.Crown.alpha = userId == NowroomPropert.getString(room::Master) ? 1.0f : 0.0f;
+    const Room* room = play::currentRoom();
+    card.Crown.alpha = room && userId == room->masterUserId() ? 1.0f : 0.0f;
     if (auto sexText = sexLabel(sex)) card.Sex.text = sexText;
     if (profilePhoto != 0)
         showAvatar(card.ProfilePhoto, MainControl::_instance->profilePhotoSprites, profilePhoto);

@@ -88,6 +88,12 @@ void MainControl::StartCountOrEnd(bool isStart) {
 
 void MainControl::FiveCount() { FiveCountNow = true; }
 
+// The master who sent the question has left: nobody else would ever reveal it.
+void MainControl::takeOverQuestionCycle() {
+    isTimeCount = true;
+    FiveCountNow = true;
+}
+
 void MainControl::onFrame() {
     if (!isTimeCount || !FiveCountNow) return;
     isAllReady();

@@ -1,5 +1,6 @@
 // The room screen's header, the master's controls, the settings editor and the confirmations.
 #include "rooms/RoomControl.h"
+#include "platform/roomclient/RoomClient.h"
 
 #include "app/MainControl.h"
 #include "platform/core/SceneObject.h"
@@ -88,7 +89,10 @@ void RoomControl::ShowRoomPropert(const PropertyMap& roomPropert) {
     for (std::size_t i = 0; i < 4; ++i) QuestionsBank[i]->setSilently(roomPropert.getBool(bankKeys[i]));
     TimeLimit->setSilently(roomPropert.getBool(room::TimeLimit));
     RoomMasterName = roomPropert.getString(room::MasterName);
-    const bool master = roomPropert.getString(room::Master) == main.randId;
+    // The service names the master: when the creator leaves for good the role moves on, and
+    // the controls with it ("Master" keeps the creator's id).
+    const Room* current = main.client ? main.client->currentRoom() : nullptr;
+    const bool master = current && current->ownPlayerIsMaster();
     for (auto* control : {EditorButton, KickButton, MasterExitButton, GetQuestionButton}) control->setShown(master);
     Question->text = main.RoomNowQuestion;
     AnswerQuestionText->text = main.RoomNowQuestion;

@@ -33,6 +33,7 @@ void MainControl::AddRoomEvent() {
     subscriptions.push_back(c.onRoomPropertiesChanged([this](const PropertyMap& changed) { onRoomPropertiesChanged(changed); }));
     subscriptions.push_back(c.onConnectionLost([this](const std::string& why) { onConnectionLost(why); }));
     subscriptions.push_back(c.onPlayerActivityChanged([this](const RoomPlayer& p) { onPlayerActivityChanged(p); }));
+    subscriptions.push_back(c.onMasterChanged([this](const RoomPlayer& p) { onMasterChanged(p); }));
     roomSubscriptions_ = std::move(subscriptions);
 }
 
@@ -96,6 +97,17 @@ void MainControl::onPlayerActivityChanged(const RoomPlayer& player) {
     log().info("{}", player.active);
 }
 
+// The master left without closing and the service passed the room on: every device moves the
+// crown and the controls, and the new master takes over an open question's checks.
+void MainControl::onMasterChanged(const RoomPlayer& master) {
+    if (iscloseroom) return;
+    log().info("房主变更{}", master.actorId);
+    RoomControl::_instance->ShowRoomPropert(getRoomPropert());
+    ChangeCard();
+    const Room* room = client->currentRoom();
+    if (room && room->ownPlayerIsMaster() && RoomIsAnswering) takeOverQuestionCycle();
+}
+
 void MainControl::ExitRoom() { RoomControl::_instance->ExitWarningShow(); }
 
 Task MainControl::exitRoom() {
@@ -126,7 +138,7 @@ Task MainControl::KickPlayer(std::int32_t whichplayer) {
     // The player may have left since his card was opened: then there is nobody to kick.
     if (!room || whichplayer < 0 || whichplayer >= static_cast<std::int32_t>(room->players.size())) co_return;
     const RoomPlayer& target = room->players[static_cast<std::size_t>(whichplayer)];
-    if (room->properties.getString(protocol::room::Master) == target.userId) {
+    if (target.actorId == room->masterActorId) {
         RoomControl::_instance->KickRoomMaster();
         log().info("kick1");
         co_return;

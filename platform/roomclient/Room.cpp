@@ -5,6 +5,11 @@
 
 namespace qa {
 
+std::string Room::masterUserId() const {
+    const RoomPlayer* master = findPlayer(masterActorId);
+    return master ? master->userId : std::string();
+}
+
 const RoomPlayer* Room::findPlayer(std::int32_t actorId) const {
     auto it = std::find_if(players.begin(), players.end(), [&](const RoomPlayer& p) { return p.actorId == actorId; });
     return it == players.end() ? nullptr : &*it;

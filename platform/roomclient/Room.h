@@ -32,6 +32,8 @@ struct Room {
     std::int32_t ownActorId = 0;
 
     bool ownPlayerIsMaster() const { return masterActorId == ownActorId; }
+    // The user id of the master as the service names him, empty while it names nobody.
+    std::string masterUserId() const;
     const RoomPlayer* findPlayer(std::int32_t actorId) const;
     RoomPlayer* findPlayer(std::int32_t actorId);
 };

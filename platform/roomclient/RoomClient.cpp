@@ -322,7 +322,7 @@ void RoomClient::Impl::close() {
     if (closed) return;
     closed = true;
     pending_.clear();
-    for (auto* signal : {&playerJoined, &playerLeft, &playerActivityChanged}) signal->clear();
+    for (auto* signal : {&playerJoined, &playerLeft, &playerActivityChanged, &masterChanged}) signal->clear();
     roomPropertiesChanged.clear();
     playerPropertiesChanged.clear();
     removed.clear();
@@ -397,6 +397,9 @@ Subscription RoomClient::onPlayerPropertiesChanged(PlayerPropertiesSignal::Handl
 }
 Subscription RoomClient::onPlayerActivityChanged(PlayerSignal::Handler handler) {
     return impl_->playerActivityChanged.subscribe(std::move(handler));
+}
+Subscription RoomClient::onMasterChanged(PlayerSignal::Handler handler) {
+    return impl_->masterChanged.subscribe(std::move(handler));
 }
 Subscription RoomClient::onRemoved(RemovedSignal::Handler handler) { return impl_->removed.subscribe(std::move(handler)); }
 Subscription RoomClient::onConnectionLost(ConnectionLostSignal::Handler handler) {

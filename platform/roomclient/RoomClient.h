@@ -119,6 +119,8 @@ public:
     Subscription onRoomPropertiesChanged(PropertiesSignal::Handler handler);  // the keys written
     Subscription onPlayerPropertiesChanged(PlayerPropertiesSignal::Handler handler);
     Subscription onPlayerActivityChanged(PlayerSignal::Handler handler);
+    // The service passed the master role on (the master left for good); the new master.
+    Subscription onMasterChanged(PlayerSignal::Handler handler);
     Subscription onRemoved(RemovedSignal::Handler handler);
     // Once per connection that was open: the socket ended, the server stopped or closed it.
     Subscription onConnectionLost(ConnectionLostSignal::Handler handler);

@@ -48,7 +48,7 @@ public:
     bool connected = false;
     bool closed = false;
 
-    RoomClient::PlayerSignal playerJoined, playerLeft, playerActivityChanged;
+    RoomClient::PlayerSignal playerJoined, playerLeft, playerActivityChanged, masterChanged;
     RoomClient::PropertiesSignal roomPropertiesChanged;
     RoomClient::PlayerPropertiesSignal playerPropertiesChanged;
     RoomClient::RemovedSignal removed;

@@ -94,8 +94,9 @@ void RoomClient::Impl::onRoomFlagsChanged(const OrderedJson& message) {
 
 void RoomClient::Impl::onMasterChanged(const OrderedJson& message) {
     const auto actor = wireInt(message, "actor");
-    playerForPush("masterChanged", actor);
+    const RoomPlayer master = playerForPush("masterChanged", actor);
     room->masterActorId = actor;
+    masterChanged.emit(master);
 }
 
 void RoomClient::Impl::onEvent(const OrderedJson& message) {
