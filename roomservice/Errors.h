@@ -27,8 +27,14 @@ enum class ErrorCode : int {
     AlreadyInRoom = 4202,
     NotMaster = 4203,
     NoPlaceHeld = 4204,
+    // A watcher sees the room and changes nothing in it.
+    WatcherCannot = 4205,
+    NoSuchWatcher = 4206,
+    // Told in the `removed` push to a watcher the master sent away.
+    WatcherRemoved = 4207,
     NoSuchRoom = 4301,
     RoomFull = 4302,
+    WatchersFull = 4303,
     NameTaken = 4311,
     TooManyRooms = 4313,
     RoomClosed = 4314,

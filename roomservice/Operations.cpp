@@ -1,5 +1,6 @@
 #include "roomservice/Operations.h"
 
+#include <limits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -35,6 +36,8 @@ Json Operations::run(Connection& connection, const Envelope& request) {
         {"setOpen", &Operations::setOpen},
         {"setVisible", &Operations::setVisible},
         {"event", &Operations::event},
+        {"watch", &Operations::watch},
+        {"dismissWatcher", &Operations::dismissWatcher},
         {"ping", &Operations::ping},
     };
     for (const auto& [name, handler] : table) {
@@ -163,6 +166,19 @@ Json Operations::event(Connection& c, Fields& f) {
     e.group = group.value_or(0);
     e.targets = targets.value_or(std::vector<std::int32_t>{});
     registry_.raiseEvent(c, e);
+    return Json::object();
+}
+
+Json Operations::watch(Connection& c, Fields& f) {
+    auto name = f.required(f.text("name", kRoomNameBytes), "name");
+    f.finish();
+    return registry_.watch(c, name);
+}
+
+Json Operations::dismissWatcher(Connection& c, Fields& f) {
+    auto id = f.required(f.integer("watcher", 1, std::numeric_limits<std::int32_t>::max()), "watcher");
+    f.finish();
+    registry_.dismissWatcher(c, id);
     return Json::object();
 }
 

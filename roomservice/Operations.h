@@ -32,6 +32,8 @@ private:
     Json setOpen(Connection& c, Fields& f);
     Json setVisible(Connection& c, Fields& f);
     Json event(Connection& c, Fields& f);
+    Json watch(Connection& c, Fields& f);
+    Json dismissWatcher(Connection& c, Fields& f);
     Json ping(Connection& c, Fields& f);
 
     RoomOptions readOptions(Fields& f) const;

@@ -1,5 +1,8 @@
 #include "roomservice/Registry.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
@@ -32,6 +35,11 @@ bool sameSecret(const std::string& a, const std::string& b) {
 
 Json roomReply(const Room& room, const Player& you) {
     return Json{{"room", room.snapshot(you)}};
+}
+
+Message removedPush(ErrorCode code, const char* reason) {
+    return std::make_shared<const std::string>(
+        Json{{"push", "removed"}, {"code", static_cast<int>(code)}, {"reason", reason}}.dump());
 }
 
 }  // namespace
@@ -105,7 +113,7 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
 // (a claim, or a redeemed ticket).
 Identity& Registry::adopt(Connection& connection, const std::string& userId, const std::string& token) {
     Identity& identity =
-        identities_.emplace(userId, Identity{userId, token, &connection, nullptr, addressOf(connection.peer())})
+        identities_.emplace(userId, Identity{userId, token, &connection, nullptr, nullptr, addressOf(connection.peer())})
             .first->second;
     connection.identity = &identity;
     return identity;
@@ -124,6 +132,7 @@ void Registry::connectionLost(Connection& connection) {
 // The user's live connection is gone (closed, dropped or replaced): his place, if active,
 // is held for the room's player TTL, or given up at once when the room keeps none.
 void Registry::placeLost(Identity& identity) {
+    stopWatching(identity);
     identity.connection = nullptr;
     Room* room = identity.room;
     if (room == nullptr) {
@@ -177,6 +186,7 @@ void Registry::eraseRoom(const std::string& name) {
     log().info("room removed \"{}\"", logText(name));
     if (auto it = rooms_.find(name); it != rooms_.end()) {
         parking_.leave({it->second.get(), nullptr});
+        releaseWatchers(*it->second);
     }
     directory_.releaseRoom(name);  // before the erase: `name` may be the room's own
     rooms_.erase(name);
@@ -184,7 +194,7 @@ void Registry::eraseRoom(const std::string& name) {
 }
 
 void Registry::releaseIfUnused(Identity& identity) {
-    if (identity.connection == nullptr && identity.room == nullptr) {
+    if (identity.connection == nullptr && identity.room == nullptr && identity.watching == nullptr) {
         std::string userId = identity.userId;
         identities_.erase(userId);
         directory_.releaseUser(userId);
@@ -193,6 +203,7 @@ void Registry::releaseIfUnused(Identity& identity) {
 
 Json Registry::create(Connection& connection, const std::string& name, RoomOptions options) {
     Identity& identity = identityOf(connection);
+    refuseWatcher(identity, "create a room");
     if (identity.room != nullptr) {
         throw RequestError(ErrorCode::AlreadyInRoom, "already in a room");
     }
@@ -229,6 +240,7 @@ Json Registry::enter(Identity& identity, Room& room) {
 
 Json Registry::join(Connection& connection, const std::string& name) {
     Identity& identity = identityOf(connection);
+    refuseWatcher(identity, "take a place");
     if (identity.room != nullptr) {
         throw RequestError(ErrorCode::AlreadyInRoom, "already in a room");
     }
@@ -251,6 +263,7 @@ Json Registry::join(Connection& connection, const std::string& name) {
 
 Json Registry::joinRandom(Connection& connection, const PropertyMap& match) {
     Identity& identity = identityOf(connection);
+    refuseWatcher(identity, "take a place");
     if (identity.room != nullptr) {
         throw RequestError(ErrorCode::AlreadyInRoom, "already in a room");
     }
@@ -282,6 +295,10 @@ Json Registry::joinRandom(Connection& connection, const PropertyMap& match) {
 
 void Registry::leave(Connection& connection) {
     Identity& identity = identityOf(connection);
+    if (identity.watching != nullptr) {
+        stopWatching(identity);
+        return;
+    }
     if (identity.room == nullptr) {
         throw RequestError(ErrorCode::NotInRoom, "not in a room");
     }
@@ -290,6 +307,7 @@ void Registry::leave(Connection& connection) {
 
 Json Registry::rejoin(Connection& connection) {
     Identity& identity = identityOf(connection);
+    refuseWatcher(identity, "take a place");
     if (identity.room == nullptr) {
         throw RequestError(ErrorCode::NoPlaceHeld, "no place held to rejoin");
     }
@@ -303,8 +321,71 @@ Json Registry::rejoin(Connection& connection) {
     return roomReply(room, *room.find(identity));
 }
 
+Json Registry::watch(Connection& connection, const std::string& name) {
+    Identity& identity = identityOf(connection);
+    if (identity.room != nullptr || identity.watching != nullptr) {
+        throw RequestError(ErrorCode::AlreadyInRoom, identity.room != nullptr ? "a player cannot watch" : "already watching");
+    }
+    auto it = rooms_.find(name);
+    if (it == rooms_.end()) {
+        if (auto move = directory_.findRoom(name, identity)) {
+            throw Moved(*move, fmt::format("room \"{}\" lives on another node", name));
+        }
+        throw RequestError(ErrorCode::NoSuchRoom, fmt::format("no room named \"{}\"", name));
+    }
+    Room& room = *it->second;
+    if (!room.options().open) {
+        throw RequestError(ErrorCode::RoomClosed, fmt::format("room \"{}\" is closed", name));
+    }
+    if (room.watchers().size() >= static_cast<std::size_t>(settings_.limits.maxWatchers)) {
+        throw RequestError(ErrorCode::WatchersFull, fmt::format("room \"{}\" has its {} watchers", name,
+                                                                settings_.limits.maxWatchers));
+    }
+    std::int32_t id = room.addWatcher(identity);
+    identity.watching = &room;
+    log().info("user {} watches room \"{}\"", logText(identity.userId), logText(name));
+    return Json{{"room", room.watcherSnapshot()}, {"watcher", id}};
+}
+
+void Registry::dismissWatcher(Connection& connection, std::int32_t id) {
+    auto [room, player] = activePlace(connection);
+    if (!room->isMaster(*player)) {
+        throw RequestError(ErrorCode::NotMaster, "only the master may send a watcher away");
+    }
+    auto it = std::find_if(room->watchers().begin(), room->watchers().end(),
+                           [&](const Watcher& w) { return w.id == id; });
+    if (it == room->watchers().end()) {
+        throw RequestError(ErrorCode::NoSuchWatcher, fmt::format("no watcher {} in this room", id));
+    }
+    Identity& watcher = *it->identity;
+    watcher.connection->push(removedPush(ErrorCode::WatcherRemoved, "removed by the master"));
+    stopWatching(watcher);
+}
+
+void Registry::refuseWatcher(const Identity& identity, const char* what) const {
+    if (identity.watching != nullptr) {
+        throw RequestError(ErrorCode::WatcherCannot, fmt::format("a watcher cannot {}", what));
+    }
+}
+
+void Registry::stopWatching(Identity& identity) {
+    if (Room* room = std::exchange(identity.watching, nullptr)) {
+        room->removeWatcher(room->findWatcher(identity)->id);
+    }
+}
+
+void Registry::releaseWatchers(Room& room) {
+    Message gone = removedPush(ErrorCode::NoSuchRoom, "room gone");
+    while (!room.watchers().empty()) {
+        Identity& watcher = *room.watchers().front().identity;
+        watcher.connection->push(gone);
+        stopWatching(watcher);
+    }
+}
+
 std::pair<Room*, Player*> Registry::activePlace(Connection& connection) {
     Identity& identity = identityOf(connection);
+    refuseWatcher(identity, "change the room");
     Player* player = identity.room != nullptr ? identity.room->find(identity) : nullptr;
     if (player == nullptr || !player->active) {
         throw RequestError(ErrorCode::NotInRoom, identity.room != nullptr ? "not in a room: rejoin first" : "not in a room");
@@ -402,9 +483,7 @@ void Registry::expirePlaces(Room& room, Clock::time_point now) {
         parking_.leave({&room, identity});
         identity->room = nullptr;
         if (identity->connection != nullptr) {
-            identity->connection->push(std::make_shared<const std::string>(
-                Json{{"push", "removed"}, {"code", static_cast<int>(ErrorCode::NoPlaceHeld)}, {"reason", "place expired"}}
-                    .dump()));
+            identity->connection->push(removedPush(ErrorCode::NoPlaceHeld, "place expired"));
         }
         releaseIfUnused(*identity);
     }
@@ -419,6 +498,9 @@ void Registry::shutdown() {
             if (p.active && p.identity->connection != nullptr) {
                 p.identity->connection->push(removed);
             }
+        }
+        for (const Watcher& w : room->watchers()) {
+            w.identity->connection->push(removed);
         }
     }
 }

@@ -51,6 +51,10 @@ public:
     Json joinRandom(Connection& connection, const PropertyMap& match);
     void leave(Connection& connection);
     Json rejoin(Connection& connection);
+    // Sees the room `name` as a watcher; `leave` ends it, like the connection's end.
+    Json watch(Connection& connection, const std::string& name);
+    // The master sends watcher `id` away.
+    void dismissWatcher(Connection& connection, std::int32_t id);
 
     void setRoomProps(Connection& connection, const PropertyMap& changes);
     void setPlayerProps(Connection& connection, const PropertyMap& changes);
@@ -69,6 +73,11 @@ private:
     Identity& identityOf(Connection& connection);
     // The room and active place of the connection's user; 4201 otherwise.
     std::pair<Room*, Player*> activePlace(Connection& connection);
+    // Refuses, with 4205, what a watcher may not do: anything but looking and leaving.
+    void refuseWatcher(const Identity& identity, const char* what) const;
+    void stopWatching(Identity& identity);
+    // Tells the watchers of a room that is going away, and lets them go.
+    void releaseWatchers(Room& room);
     void requireMasterRights(const Room& room, const Player& player);
     Json enter(Identity& identity, Room& room);
     Identity& adopt(Connection& connection, const std::string& userId, const std::string& token);

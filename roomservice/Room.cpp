@@ -37,6 +37,10 @@ Json playerJson(const Player& player) {
                 {"props", player.props.toJson()}};
 }
 
+Json watcherJson(const Watcher& watcher) {
+    return Json{{"watcher", watcher.id}, {"userId", watcher.identity->userId}};
+}
+
 Room::Room(std::string name, RoomOptions options, std::uint64_t order)
     : name_(std::move(name)), options_(std::move(options)), order_(order) {
     players_.reserve(static_cast<std::size_t>(options_.maxPlayers));
@@ -134,6 +138,28 @@ void Room::reviewMaster() {
     }
 }
 
+std::int32_t Room::addWatcher(Identity& identity) {
+    watchers_.push_back(Watcher{nextWatcher_++, &identity});
+    broadcast(Json{{"push", "watcherJoined"}, {"watcher", watcherJson(watchers_.back())}}, nullptr,
+              watchers_.back().id);
+    return watchers_.back().id;
+}
+
+bool Room::removeWatcher(std::int32_t id) {
+    auto it = std::find_if(watchers_.begin(), watchers_.end(), [&](const Watcher& w) { return w.id == id; });
+    if (it == watchers_.end()) {
+        return false;
+    }
+    watchers_.erase(it);
+    broadcast(Json{{"push", "watcherLeft"}, {"watcher", id}});
+    return true;
+}
+
+const Watcher* Room::findWatcher(const Identity& identity) const {
+    auto it = std::find_if(watchers_.begin(), watchers_.end(), [&](const Watcher& w) { return w.identity == &identity; });
+    return it == watchers_.end() ? nullptr : &*it;
+}
+
 void Room::mergeProps(const PropertyMap& changes) {
     options_.props.merge(changes);
     broadcast(Json{{"push", "roomPropsChanged"}, {"changed", changes.toJson()}});
@@ -175,6 +201,12 @@ void Room::deliver(const Player& sender, const EventRequest& event) {
             sendTo(p, message);
         }
     }
+    // A watcher sees what is said to the whole room, never what is addressed to someone.
+    if (event.targets.empty() && event.group != 2) {
+        for (const Watcher& w : watchers_) {
+            w.identity->connection->push(message);
+        }
+    }
 }
 
 std::size_t Room::propertyBytes() const {
@@ -186,6 +218,18 @@ std::size_t Room::propertyBytes() const {
 }
 
 Json Room::snapshot(const Player& you) const {
+    return snapshotFor(you.actor);
+}
+
+Json Room::watcherSnapshot() const {
+    return snapshotFor(0);
+}
+
+Json Room::snapshotFor(std::int32_t you) const {
+    Json watchers = Json::array();
+    for (const Watcher& w : watchers_) {
+        watchers.push_back(watcherJson(w));
+    }
     Json players = Json::array();
     for (const Player& p : players_) {
         players.push_back(playerJson(p));
@@ -195,21 +239,27 @@ Json Room::snapshot(const Player& you) const {
                 {"open", options_.open},
                 {"visible", options_.visible},
                 {"master", master_},
-                {"you", you.actor},
+                {"you", you},
                 {"fixedMaster", options_.fixedMaster},
                 {"masterOnly", options_.masterOnly},
                 {"emptyRoomTtl", options_.emptyRoomTtl},
                 {"playerTtl", options_.playerTtl},
                 {"lobbyKeys", options_.lobbyKeys},
                 {"props", props().toJson()},
-                {"players", std::move(players)}};
+                {"players", std::move(players)},
+                {"watchers", std::move(watchers)}};
 }
 
-void Room::broadcast(const Json& push, const Player* except) {
+void Room::broadcast(const Json& push, const Player* except, std::int32_t exceptWatcher) {
     Message message = encode(push);
     for (const Player& p : players_) {
         if (&p != except) {
             sendTo(p, message);
+        }
+    }
+    for (const Watcher& w : watchers_) {
+        if (w.id != exceptWatcher) {
+            w.identity->connection->push(message);
         }
     }
 }

@@ -26,6 +26,7 @@ struct Identity {
     std::string token;
     Connection* connection = nullptr;
     Room* room = nullptr;
+    Room* watching = nullptr;  // a room seen as a watcher: no place, no properties, no writes
     std::string address;  // where the user last connected from, charged for his inactive place
 };
 
@@ -48,6 +49,14 @@ struct Player {
     bool active = true;
     PropertyMap props;
     Clock::time_point expires{};  // while inactive: when the place is given up
+};
+
+// A connection that sees a room without a place in it (a shared screen): it gets the pushes
+// and the events sent to everyone, holds no properties, counts for no size limit and goes
+// with its connection.
+struct Watcher {
+    std::int32_t id = 0;
+    Identity* identity = nullptr;
 };
 
 struct EventRequest {
@@ -80,6 +89,13 @@ public:
     // Removes every inactive player whose place ran out; returns their identities.
     std::vector<Identity*> expire(Clock::time_point now);
 
+    const std::vector<Watcher>& watchers() const { return watchers_; }
+    // Returns the new watcher's id, counted apart from the actor ids.
+    std::int32_t addWatcher(Identity& identity);
+    // Returns whether `id` was watching.
+    bool removeWatcher(std::int32_t id);
+    const Watcher* findWatcher(const Identity& identity) const;
+
     void mergeProps(const PropertyMap& changes);
     void mergePlayerProps(Player& player, const PropertyMap& changes);
     void setOpen(bool open);
@@ -87,6 +103,8 @@ public:
     void deliver(const Player& sender, const EventRequest& event);
 
     Json snapshot(const Player& you) const;
+    // What a watcher is shown: `you` is 0, since he has no place.
+    Json watcherSnapshot() const;
     // Held, under a shared hold of the state lock, by a request that touches this room only.
     std::mutex& lock() { return lock_; }
     // The JSON text of the room's properties and of every player's, held to max_room_bytes.
@@ -101,7 +119,9 @@ public:
 private:
     void reviewMaster();
     void pushFlags();
-    void broadcast(const Json& push, const Player* except = nullptr);
+    // To every active player but `except`, and to every watcher but `exceptWatcher`.
+    void broadcast(const Json& push, const Player* except = nullptr, std::int32_t exceptWatcher = 0);
+    Json snapshotFor(std::int32_t you) const;
 
     std::string name_;
     RoomOptions options_;
@@ -109,9 +129,12 @@ private:
     std::vector<Player> players_;
     std::int32_t nextActor_ = 1;
     std::int32_t master_ = 0;
+    std::vector<Watcher> watchers_;
+    std::int32_t nextWatcher_ = 1;
     std::mutex lock_;
 };
 
 Json playerJson(const Player& player);
+Json watcherJson(const Watcher& watcher);
 
 }  // namespace qa::roomd

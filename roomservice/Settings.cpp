@@ -97,6 +97,7 @@ const std::vector<Key>& keys() {
         {"limits", "max_room_bytes", limit(&Limits::maxRoomBytes, 1024, 1LL << 30)},
         {"limits", "max_parked_per_user", limit(&Limits::maxParkedPerUser, 1, 1'000'000)},
         {"limits", "max_parked_per_address", limit(&Limits::maxParkedPerAddress, 1, 1'000'000)},
+        {"limits", "max_watchers", limit(&Limits::maxWatchers, 0, 1000)},
         {"timeouts", "handshake_ms", milliseconds(&Timeouts::handshake)},
         {"timeouts", "idle_ms", milliseconds(&Timeouts::idle)},
         {"timeouts", "connect_ms", milliseconds(&Timeouts::connect)},
@@ -197,7 +198,7 @@ std::size_t snapshotOverheadBytes(const Limits& limits) {
     constexpr std::size_t kPlayerFields = 128;  // actor, active, the keys and braces
     constexpr std::size_t kUserIdBytes = 64;
     return kFixed + limits.maxKeys * (kEscaped * limits.maxKeyBytes + 3) +
-           static_cast<std::size_t>(limits.maxPlayers) * (kEscaped * kUserIdBytes + kPlayerFields);
+           static_cast<std::size_t>(limits.maxPlayers + limits.maxWatchers) * (kEscaped * kUserIdBytes + kPlayerFields);
 }
 
 void checkSettings(const Settings& settings) {
@@ -232,7 +233,7 @@ void checkSettings(const Settings& settings) {
     }
     if (limits.maxRoomBytes + snapshotOverheadBytes(limits) > limits.maxQueuedBytes) {
         throw SettingsError(fmt::format("max_room_bytes ({}) and what a room's snapshot adds to it ({} bytes, from "
-                                        "max_keys, max_key_bytes and max_players) must fit max_queued_bytes ({})",
+                                        "max_keys, max_key_bytes, max_players and max_watchers) must fit max_queued_bytes ({})",
                                         limits.maxRoomBytes, snapshotOverheadBytes(limits), limits.maxQueuedBytes));
     }
 }

@@ -42,6 +42,8 @@ struct Limits {
     // and to the address a user last connected from: past either bound the oldest goes.
     std::size_t maxParkedPerUser = 4;
     std::size_t maxParkedPerAddress = 64;
+    // Watchers (shared screens) one room may have besides its players.
+    int maxWatchers = 4;
 };
 
 struct Timeouts {

@@ -243,7 +243,7 @@ Move RedisDirectory::moveFrom(const RedisReply& reply, const std::string& ticket
 
 Move RedisDirectory::locateUser(const std::string& userId, const std::string& token) {
     std::vector<std::string> args;
-    std::string ticket = ticketFor(Identity{userId, token, nullptr, nullptr, {}}, args);
+    std::string ticket = ticketFor(Identity{userId, token, nullptr, nullptr, nullptr, {}}, args);
     RedisReply reply = run(scripts::kLocateUser.c_str(), std::move(args));
     if (reply->type != REDIS_REPLY_STRING) {
         throw RequestError(ErrorCode::BadToken, "wrong or expired session token");
