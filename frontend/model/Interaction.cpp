@@ -25,20 +25,6 @@ void guarded(const SceneObject& object, F&& action) {
     }
 }
 
-// Pasted and typed text in the field's terms: one line unless the field is multi-line.
-std::string forField(std::string_view text, bool multiline) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') continue;
-            c = '\n';
-        }
-        out.push_back(c == '\n' && !multiline ? ' ' : c);
-    }
-    return out;
-}
-
 }  // namespace
 
 const Placement& Interaction::placement() {
@@ -54,13 +40,24 @@ bool Interaction::stillThere(const SceneObject* object) { return object && place
 void Interaction::afterFrame() {
     dirty_ = true;
     if (focused_ && (!stillThere(focused_) || !focused_->interactable())) focus(nullptr);
+    focusDialogInFront();
     if (dropdown_ && (!stillThere(dropdown_) || !dropdown_->interactable())) closeDropdown();
     if (!stillThere(pressed_)) pressed_ = nullptr;
     if (!stillThere(hovered_)) hovered_ = nullptr;
     if (!stillThere(dragTarget_)) dragTarget_ = nullptr;
 }
 
-void Interaction::pointerDown(Point p) {
+// A dialog that comes to the front with fields gives its first one the focus, unless the
+// player already types in one of its fields.
+void Interaction::focusDialogInFront() {
+    auto* first = nextField(placement(), nullptr, false);
+    auto* dialog = first ? dialogOf(*first) : nullptr;
+    if (dialog == dialogInFront_) return;
+    dialogInFront_ = dialog;
+    if (dialog && (!focused_ || dialogOf(*focused_) != dialog)) focus(first);
+}
+
+void Interaction::pointerDown(Point p, bool extend) {
     pointerCancel();
     pressPoint_ = lastPoint_ = p;
     if (dropdown_ && pressOnList(p)) return;
@@ -69,6 +66,16 @@ void Interaction::pointerDown(Point p) {
     pressedInside_ = pressed_ != nullptr;
     dragTarget_ = scrollTarget(here, p);
     if (focused_ && pressed_ != focused_) focus(nullptr);
+    if (focused_ && composition_.empty()) {
+        placeCaret(p, extend);
+        selecting_ = true;
+    }
+}
+
+void Interaction::placeCaret(Point p, bool extend) {
+    auto* editor = editing();
+    if (!editor) return;
+    editor->place(locateCaret_ ? locateCaret_(*focused_, p) : focused_->input->text.size(), extend);
 }
 
 void Interaction::pointerMove(Point p) {
@@ -81,6 +88,7 @@ void Interaction::pointerMove(Point p) {
         lastPoint_ = pressPoint_;
     }
     if (dragging_) scroll(*dragTarget_, lastPoint_.y - p.y);
+    if (selecting_ && !dragging_) placeCaret(p, true);
     if (pressed_) pressedInside_ = hovered_ == pressed_;
     lastPoint_ = p;
 }
@@ -89,7 +97,9 @@ void Interaction::pointerUp(Point p) {
     if (pressedOption_ >= 0) {
         releaseOnList(p);
     } else if (pressed_ && !dragging_ && tapTarget(placement(), p) == pressed_) {
+        bool newField = pressed_->input && pressed_ != focused_;
         activate(*pressed_);
+        if (newField) placeCaret(p, false);
     }
     pointerCancel();
 }
@@ -99,6 +109,7 @@ void Interaction::pointerCancel() {
     pressedInside_ = false;
     dragTarget_ = nullptr;
     dragging_ = false;
+    selecting_ = false;
     pressedOption_ = -1;
 }
 
@@ -157,7 +168,12 @@ void Interaction::activate(SceneObject& control) {
 void Interaction::focus(SceneObject* input) {
     if (input == focused_) return;
     focused_ = input;
+    editor_.edit(input ? &*input->input : nullptr);
     composition_.clear();
+}
+
+FieldEditor* Interaction::editing() {
+    return focused_ && focused_->interactable() ? &editor_ : nullptr;
 }
 
 void Interaction::closeDropdown() {
@@ -174,16 +190,37 @@ std::optional<DropdownList> Interaction::openList() {
 }
 
 void Interaction::textInput(std::string_view text) {
-    if (!focused_ || !focused_->interactable()) return;
+    auto* editor = editing();
+    if (!editor) return;
     composition_.clear();
-    auto& field = *focused_->input;
-    field.setTyped(field.text + forField(text, field.multiline));
+    editor->insert(text);
 }
 
+// While the input method composes, the editing keys belong to it.
 void Interaction::backspace() {
-    if (!focused_ || !focused_->interactable() || !composition_.empty()) return;
-    auto& field = *focused_->input;
-    field.setTyped(utf8::dropLast(field.text));
+    if (auto* editor = editing(); editor && composition_.empty()) editor->erase(false);
+}
+
+void Interaction::deleteForward() {
+    if (auto* editor = editing(); editor && composition_.empty()) editor->erase(true);
+}
+
+bool Interaction::moveCaret(CaretMove move, bool extend) {
+    auto* editor = editing();
+    if (!editor) return false;
+    if (composition_.empty()) editor->move(move, extend);
+    return true;
+}
+
+void Interaction::selectAll() {
+    if (auto* editor = editing(); editor && composition_.empty()) editor->selectAll();
+}
+
+std::string Interaction::copy() const { return editor_.selected(); }
+
+std::string Interaction::cut() {
+    auto* editor = editing();
+    return editor && composition_.empty() ? editor->cut() : std::string();
 }
 
 void Interaction::paste(std::string_view text) {
@@ -195,10 +232,10 @@ void Interaction::paste(std::string_view text) {
 }
 
 void Interaction::replaceText(std::string_view text) {
-    if (!focused_ || !focused_->interactable() || !utf8::valid(text)) return;
+    auto* editor = editing();
+    if (!editor || !utf8::valid(text)) return;
     composition_.clear();
-    auto& field = *focused_->input;
-    field.setTyped(forField(text, field.multiline));
+    editor->replaceAll(text);
 }
 
 void Interaction::enter() {

@@ -3,8 +3,9 @@
 // its events into these calls (in reference units), and tests make the same calls directly.
 // A tap runs exactly the component operation the headless driver runs for the same object:
 // `Button::binding()`, `Toggle::set(...)`, `Dropdown::choose(i)` from the open list, and typed
-// text through `InputField::setTyped` (which holds the field's character limit); only on
-// objects that are `interactable()`.
+// text through the FieldEditor of the focused field (which holds the field's character limit);
+// only on objects that are `interactable()`. When a dialog with input fields comes to the
+// front, its first field takes the focus, so the first keys typed reach it.
 //
 // A press becomes a tap on release over the same control; a press that moves more than a few
 // units inside a scrolling list drags the list instead. The interaction state (the pressed
@@ -12,8 +13,10 @@
 // the tree and is dropped in `afterFrame` when its object is no longer shown. Main thread.
 
 #include "frontend/model/DropdownList.h"
+#include "frontend/model/FieldEditor.h"
 #include "frontend/model/Placement.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,12 +31,18 @@ class Interaction {
 public:
     explicit Interaction(Scene& scene) : scene_(scene) {}
 
+    // Where in a field's text a point falls, as a caret offset: the renderer knows, since it
+    // lays the text out. Without one, a tap on a field puts the caret at the text's end.
+    using CaretLocator = std::function<std::size_t(const SceneObject& field, Point p)>;
+    void locateCaretsWith(CaretLocator locator) { locateCaret_ = std::move(locator); }
+
     // The placement as of now, rebuilt if an action may have changed the tree since.
     const Placement& placement();
     // After every device frame (which may have removed objects).
     void afterFrame();
 
-    void pointerDown(Point p);
+    // `extend` (Shift held): a press on the focused field selects up to there.
+    void pointerDown(Point p, bool extend = false);
     void pointerMove(Point p);
     void pointerUp(Point p);
     void pointerCancel();
@@ -45,6 +54,13 @@ public:
     void textInput(std::string_view text);
     void composition(std::string text) { composition_ = std::move(text); }
     void backspace();
+    void deleteForward();
+    // Arrows, Home and End in the focused field; false when no field has the keyboard.
+    bool moveCaret(CaretMove move, bool extend);
+    void selectAll();
+    // The selected text for the clipboard (empty when nothing is selected); `cut` takes it out.
+    std::string copy() const;
+    std::string cut();
     void paste(std::string_view text);
     // The focused field's whole text as an editor outside the scene holds it (the page's HTML
     // input over the field): the same rules as typing, the field's character limit included.
@@ -63,6 +79,7 @@ public:
 
     SceneObject* focused() const { return focused_; }
     const std::string& compositionText() const { return composition_; }
+    Selection selection() const { return editor_.selection(); }
     // The control being pressed while the pointer is still on it, for the pressed look.
     SceneObject* pressed() const { return pressedInside_ ? pressed_ : nullptr; }
     SceneObject* hovered() const { return hovered_; }
@@ -73,6 +90,9 @@ public:
 private:
     void activate(SceneObject& control);
     void focus(SceneObject* input);
+    void focusDialogInFront();
+    FieldEditor* editing();
+    void placeCaret(Point p, bool extend);
     void closeDropdown();
     bool pressOnList(Point p);
     void releaseOnList(Point p);
@@ -92,7 +112,11 @@ private:
     Point lastPoint_;
 
     SceneObject* focused_ = nullptr;
+    FieldEditor editor_;
     std::string composition_;
+    CaretLocator locateCaret_;
+    bool selecting_ = false;  // a press on the focused field drags the selection
+    const SceneObject* dialogInFront_ = nullptr;  // the dialog whose first field got the focus
 
     SceneObject* dropdown_ = nullptr;
     int listFirst_ = 0;

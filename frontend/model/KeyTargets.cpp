@@ -9,12 +9,6 @@
 namespace qa::frontend {
 namespace {
 
-const SceneObject* dialogOf(const SceneObject& object) {
-    for (auto* o = object.parent(); o; o = o->parent())
-        if (isDialog(*o)) return o;
-    return nullptr;
-}
-
 bool within(const SceneObject& object, const SceneObject* ancestor) {
     for (auto* o = &object; o; o = o->parent())
         if (o == ancestor) return true;
@@ -40,6 +34,12 @@ std::vector<SceneObject*> fieldsOf(const Placement& placement, const SceneObject
 }
 
 }  // namespace
+
+const SceneObject* dialogOf(const SceneObject& object) {
+    for (auto* o = object.parent(); o; o = o->parent())
+        if (isDialog(*o)) return o;
+    return nullptr;
+}
 
 SceneObject* nextField(const Placement& placement, const SceneObject* focused, bool backwards) {
     auto fields = fieldsOf(placement, focused ? dialogOf(*focused) : nullptr);

@@ -293,5 +293,90 @@ TEST(Interaction, ArrowKeysTapThePageButtonsUnlessAFieldHasTheKeyboard) {
     EXPECT_TRUE(f.calls.empty());
 }
 
+TEST(Interaction, ADialogComingToTheFrontFocusesItsFirstField) {
+    SceneFixture f(kProfileDialog);
+    auto& dialog = f.at("Root/ProfileCanvas");
+    dialog.setShown(false);
+    Interaction ui(f.scene);
+    ui.afterFrame();
+    EXPECT_EQ(ui.focused(), nullptr) << "a field outside any dialog is not taken";
+
+    dialog.setShown(true);
+    ui.afterFrame();
+    ASSERT_EQ(ui.focused(), &f.at("Root/ProfileCanvas/First"));
+    ui.textInput("小明");
+    EXPECT_EQ(f.at("Root/ProfileCanvas/First").input->text, "小明") << "the first keys reach the field";
+
+    tap(ui, {200, 425});
+    ui.afterFrame();
+    EXPECT_EQ(ui.focused(), &f.at("Root/ProfileCanvas/Second")) << "the player's own choice stays";
+    tap(ui, {1000, 600});
+    ui.afterFrame();
+    EXPECT_EQ(ui.focused(), nullptr) << "a tap beside the fields leaves them, and the dialog does not take it back";
+
+    // A notice over the dialog and gone again: the dialog comes to the front once more.
+    f.at("Root/TipCanvas").setShown(true);
+    ui.afterFrame();
+    EXPECT_EQ(ui.focused(), nullptr);
+    f.at("Root/TipCanvas").setShown(false);
+    ui.afterFrame();
+    EXPECT_EQ(ui.focused(), &f.at("Root/ProfileCanvas/First"));
+}
+
+// A locator as the renderer would give one for a monospaced font: 20 units a byte from the
+// field's left edge.
+std::size_t monospaced(const SceneObject& field, Point p) {
+    auto& text = field.input->text;
+    auto offset = static_cast<std::size_t>(std::max(0.0f, (p.x - 100) / 20 + 0.5f));
+    return std::min(offset, text.size());
+}
+
+TEST(Interaction, APressPlacesTheCaretAndADragOrShiftSelects) {
+    SceneFixture f(kProfileDialog);
+    Interaction ui(f.scene);
+    ui.locateCaretsWith(monospaced);
+    auto& first = *f.at("Root/ProfileCanvas/First").input;
+    first.text = "abcdef";
+
+    tap(ui, {161, 125});
+    ASSERT_EQ(ui.focused(), &f.at("Root/ProfileCanvas/First"));
+    EXPECT_EQ(ui.selection(), (Selection{3, 3})) << "the tap that focuses places the caret too";
+    ui.textInput("X");
+    EXPECT_EQ(first.text, "abcXdef");
+
+    ui.pointerDown({121, 125});
+    ui.pointerMove({181, 125});
+    ui.pointerUp({181, 125});
+    EXPECT_EQ(ui.selection(), (Selection{1, 4}));
+    EXPECT_EQ(ui.copy(), "bcX");
+    EXPECT_EQ(ui.cut(), "bcX");
+    EXPECT_EQ(first.text, "adef");
+
+    tap(ui, {100, 125});
+    ui.pointerDown({160, 125}, true);
+    ui.pointerUp({160, 125});
+    EXPECT_EQ(ui.copy(), "ade");
+    EXPECT_TRUE(ui.moveCaret(CaretMove::End, true));
+    EXPECT_EQ(ui.copy(), "adef");
+    ui.paste("\xff");
+    EXPECT_EQ(first.text, "adef") << "what is not UTF-8 replaces nothing";
+    ui.paste("好");
+    EXPECT_EQ(first.text, "好");
+
+    // While the input method composes, the editing keys are its own.
+    ui.composition("ni");
+    ui.moveCaret(CaretMove::Home, false);
+    ui.selectAll();
+    ui.backspace();
+    EXPECT_EQ(ui.cut(), "");
+    ui.textInput("你");
+    EXPECT_EQ(first.text, "好你");
+
+    ui.enter();
+    EXPECT_FALSE(ui.moveCaret(CaretMove::Left, false)) << "without a field the arrows are free to turn pages";
+    EXPECT_TRUE(ui.turnPage(false));
+    EXPECT_EQ(f.calls, (Calls{"tap 7", "tap 1"}));
+}
+
 }  // namespace
 }  // namespace qa::frontend::test

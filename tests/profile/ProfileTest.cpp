@@ -2,6 +2,7 @@
 // picture download for avatar 0.
 #include "tests/game_support/GameFixture.h"
 
+#include "frontend/model/Interaction.h"
 #include "platform/prefs/Prefs.h"
 #include "questions/Rows.h"
 #include "tests/platform_download/TestHttpServer.h"
@@ -84,6 +85,32 @@ TEST_F(ProfileTest, SavingChecksTheNameThenTheSignatureAndStoresAsTyped) {
             EXPECT_EQ(player.call([](Driver&) { return Device::current().prefs().getString("SavedName"); }), c.name);
         }
     }
+}
+
+// The keyboard as the window hands it over: the editor's name field has it as the editor
+// opens, Tab goes to the signature and Enter there is a new line, so the player taps save.
+TEST_F(ProfileTest, TheEditorOpensWithTheKeyboardInTheNameField) {
+    auto& player = addDevice();
+    ASSERT_TRUE(waitConnected(player));
+    player.call([](Driver& d) {
+        frontend::Interaction keyboard(Device::current().scene());
+        keyboard.afterFrame();
+        d.tap("StartCanvas/ProfileButton");
+        keyboard.afterFrame();
+        keyboard.textInput("明🎉");
+        keyboard.moveCaret(frontend::CaretMove::Left, false);
+        keyboard.backspace();
+        keyboard.moveCaret(frontend::CaretMove::Home, false);
+        keyboard.textInput("小");
+        keyboard.tab(false);
+        keyboard.textInput("一起玩");
+        keyboard.selectAll();
+        keyboard.paste("你好");
+        d.tap("ChangePersonalInformationCanvas/PostButton");
+    });
+    EXPECT_FALSE(shown(player, editor));
+    EXPECT_EQ(player.call([](Driver&) { return Device::current().prefs().getString("SavedName"); }), "小🎉");
+    EXPECT_EQ(player.call([](Driver&) { return Device::current().prefs().getString("SavedSignature"); }), "你好");
 }
 
 TEST_F(ProfileTest, ASavedProfileComesBackAtTheNextLaunchAndInTheEditor) {
