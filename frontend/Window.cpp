@@ -79,6 +79,7 @@ Window::Window(Device& device, WindowOptions options)
     SDL_StopTextInput();
     canvas_ = std::make_unique<SdlCanvas>(renderer_.get());
     drawing_ = std::make_unique<SceneRenderer>(*canvas_);
+    ui_.locateCaretsWith([this](const SceneObject& field, Point p) { return drawing_->caretAt(field, p); });
     sounds_ = std::make_unique<SoundPlayer>(options_.soundFolder);
     log().info("window {}x{} drawn by the {} renderer", options_.width, options_.height, rendererName());
 }
@@ -210,7 +211,8 @@ void Window::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         if (e.type == SDL_MOUSEBUTTONDOWN)
-            ui_.pointerDown(reference(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            ui_.pointerDown(reference(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
+                            (SDL_GetModState() & KMOD_SHIFT) != 0);
         else
             ui_.pointerUp(reference(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
         break;
@@ -266,25 +268,39 @@ void Window::handle(const SDL_Event& e) {
     }
 }
 
+// In a field the arrows, Home and End edit; outside one the arrows and page keys turn pages.
 void Window::key(const SDL_KeyboardEvent& k) {
+    bool shift = (k.keysym.mod & KMOD_SHIFT) != 0;
+    bool command = (k.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
     switch (k.keysym.sym) {
     case SDLK_BACKSPACE:
         ui_.backspace();
+        break;
+    case SDLK_DELETE:
+        ui_.deleteForward();
         break;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
         ui_.enter();
         break;
     case SDLK_TAB:
-        ui_.tab((k.keysym.mod & KMOD_SHIFT) != 0);
+        ui_.tab(shift);
         break;
     case SDLK_LEFT:
-    case SDLK_PAGEUP:
-        if (!k.repeat) ui_.turnPage(false);
+        if (!ui_.moveCaret(CaretMove::Left, shift) && !k.repeat) ui_.turnPage(false);
         break;
     case SDLK_RIGHT:
+        if (!ui_.moveCaret(CaretMove::Right, shift) && !k.repeat) ui_.turnPage(true);
+        break;
+    case SDLK_HOME:
+        ui_.moveCaret(CaretMove::Home, shift);
+        break;
+    case SDLK_END:
+        ui_.moveCaret(CaretMove::End, shift);
+        break;
+    case SDLK_PAGEUP:
     case SDLK_PAGEDOWN:
-        if (!k.repeat) ui_.turnPage(true);
+        if (!k.repeat) ui_.turnPage(k.keysym.sym == SDLK_PAGEDOWN);
         break;
     case SDLK_ESCAPE:
     case SDLK_AC_BACK:
@@ -293,8 +309,25 @@ void Window::key(const SDL_KeyboardEvent& k) {
     case SDLK_F12:
         if (!k.repeat) saveScreenshotNamedByTime();
         break;
+    default:
+        if (command) shortcut(k.keysym.sym);
+        break;
+    }
+}
+
+void Window::shortcut(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_a:
+        ui_.selectAll();
+        break;
+    case SDLK_c:
+        if (auto text = ui_.copy(); !text.empty()) SDL_SetClipboardText(text.c_str());
+        break;
+    case SDLK_x:
+        if (auto text = ui_.cut(); !text.empty()) SDL_SetClipboardText(text.c_str());
+        break;
     case SDLK_v:
-        if (k.keysym.mod & (KMOD_CTRL | KMOD_GUI)) paste();
+        paste();
         break;
     default:
         break;

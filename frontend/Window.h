@@ -79,6 +79,8 @@ private:
     void pollEvents();
     void handle(const SDL_Event& event);
     void key(const SDL_KeyboardEvent& event);
+    // Ctrl (or Command) with a letter: select all, copy, cut and paste in the focused field.
+    void shortcut(SDL_Keycode key);
     void paste();
     void draw();
     bool capture(const std::filesystem::path& file);

@@ -18,6 +18,7 @@ inline constexpr Color white{255, 255, 255, 255};
 inline constexpr Color border{232, 216, 203, 255};
 inline constexpr Color placeholder{176, 164, 154, 255};
 inline constexpr Color highlight{255, 236, 222, 255};
+inline constexpr Color selection{46, 196, 182, 80};
 inline constexpr Color shadow{90, 58, 42, 255};
 
 }  // namespace qa::frontend::palette

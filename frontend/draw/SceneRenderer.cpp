@@ -51,6 +51,7 @@ void SceneRenderer::draw(Interaction& ui, const Letterbox& view, std::uint32_t m
     view_ = view;
     millis_ = millis;
     caret_ = Box{};
+    fieldLayouts_.clear();
     auto viewport = view.viewport();
     bool bars = viewport.x >= 0.5f || viewport.y >= 0.5f;
     canvas_.clear(bars ? palette::bars : palette::cream);

@@ -18,8 +18,11 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace qa::frontend {
 
@@ -28,8 +31,11 @@ public:
     explicit SceneRenderer(Canvas& canvas) : canvas_(canvas) {}
 
     void draw(Interaction& ui, const Letterbox& view, std::uint32_t millis);
-    // Where the focused field's text ends, in pixels, for the input method's candidate window.
+    // Where the focused field's caret is, in pixels, for the input method's candidate window.
     const Box& caretBox() const { return caret_; }
+    // The caret offset in a field's text nearest to a point (reference units), as the field was
+    // drawn last; the text's end for a field not drawn.
+    std::size_t caretAt(const SceneObject& field, Point reference);
 
 private:
     struct TextStyle {
@@ -57,11 +63,29 @@ private:
         const std::string& composing;
         bool placeholder;
         bool focused;
+        Selection selection;
+        std::string shown() const;
+    };
+    // A field's text as drawn: lines with the offset each starts at in the shown text, and
+    // their top left corners in pixels.
+    struct FieldLine {
+        std::size_t offset;
+        std::string text;
+        float x, y;
+    };
+    struct FieldLayout {
+        std::vector<FieldLine> lines;
+        int pixels;
+        bool bold;
+        int height, skip;
+        std::size_t caretLine = 0, caret = 0;
     };
     int fieldPixels(const FieldText& field, const Box& inner, const TextStyle& style, bool multiline);
-    void drawInputLine(const FieldText& field, const Box& inner, const TextStyle& style, int size, float alpha);
-    void drawInputLines(const FieldText& field, const Box& inner, const TextStyle& style, int size, float alpha);
-    void drawComposition(const std::string& composing, float x, float y, const TextStyle& style, int size, float alpha);
+    FieldLayout layOutField(const FieldText& field, const Box& inner, const TextStyle& style, int size, bool multiline);
+    void drawFieldText(const FieldText& field, const FieldLayout& layout, const TextStyle& style, float alpha);
+    float offsetX(const FieldLine& line, std::size_t bytes, const FieldLayout& layout);
+    std::optional<std::pair<float, float>> span(const FieldLine& line, std::size_t from, std::size_t to,
+                                                const FieldLayout& layout);
     void drawLines(const FittedText& fitted, const Box& box, const TextStyle& style, float alpha);
     void drawCounter(const SceneObject& field, const Box& box, float alpha);
     void drawCaret(float x, float y, int height);
@@ -89,6 +113,7 @@ private:
 
     Canvas& canvas_;
     std::map<FitKey, FittedText> fits_;
+    std::map<const SceneObject*, FieldLayout> fieldLayouts_;  // the fields of the last frame
     Letterbox view_;
     std::uint32_t millis_ = 0;
     Box caret_;

@@ -5,6 +5,7 @@
 #include "frontend/model/HitTest.h"
 #include "frontend/model/TextFit.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/Utf8.h"
 
 #include <cmath>
 
@@ -53,21 +54,20 @@ void SceneRenderer::drawInput(Interaction& ui, const Visit& v) {
     const std::string& composing = focused ? ui.compositionText() : none;
     bool empty = field.text.empty() && composing.empty();
     if (empty) style.color = palette::placeholder;
-    FieldText shown{empty ? field.placeholder : field.text, composing, empty, focused};
+    auto selection = focused && !empty ? ui.selection() : Selection{field.text.size(), field.text.size()};
+    FieldText shown{empty ? field.placeholder : field.text, composing, empty, focused, selection};
 
     Box inner = textArea(o, v.box, view_.scale);
     canvas_.clip(clipOf(v.placed).intersect(Box{inner.x - px(3), v.box.y, inner.w + px(6), v.box.h}));
     int size = fieldPixels(shown, inner, style, field.multiline);
-    if (field.multiline)
-        drawInputLines(shown, inner, style, size, v.alpha);
-    else
-        drawInputLine(shown, inner, style, size, v.alpha);
+    auto& layout = fieldLayouts_[&o] = layOutField(shown, inner, style, size, field.multiline);
+    drawFieldText(shown, layout, style, v.alpha);
     canvas_.clip(clipOf(v.placed));
     drawCounter(o, v.box, v.alpha);
 }
 
 // A field's text shrinks to fit like a label's; when even the smallest size is too big, a
-// one-line field keeps its end in view and a multi-line one its last lines.
+// one-line field keeps its caret in view and a multi-line one the caret's line.
 int SceneRenderer::fieldPixels(const FieldText& f, const Box& inner, const TextStyle& style, bool multiline) {
     int size = pixels(style.size);
     auto whole = f.text + f.composing;
@@ -84,49 +84,106 @@ void SceneRenderer::drawCounter(const SceneObject& field, const Box& box, float 
              alpha);
 }
 
-void SceneRenderer::drawInputLine(const FieldText& f, const Box& inner, const TextStyle& style, int size, float alpha) {
-    int height = canvas_.height(size, style.bold);
-    float y = std::round(inner.y + (inner.h - static_cast<float>(height)) / 2);
-    float textWidth = canvas_.measure(f.text, size, style.bold);
-    float total = textWidth + canvas_.measure(f.composing, size, style.bold);
-    float x = std::round(startX(inner, total, style.align));
-    if (!f.text.empty()) canvas_.text(f.text, size, style.bold, Point{x, y}, faded(style.color, alpha));
-    drawComposition(f.composing, x + textWidth, y, style, size, alpha);
-    float caretX = f.placeholder ? std::round(startX(inner, 0, style.align)) : x + total;
-    if (f.focused) drawCaret(caretX, y, height);
+// The unfinished composition of the input method is shown at the caret, inside the text.
+std::string SceneRenderer::FieldText::shown() const {
+    if (composing.empty()) return text;
+    return text.substr(0, selection.caret) + composing + text.substr(selection.caret);
 }
 
-// A multi-line field wraps its text from the top; when it grows past the box, the last lines
-// stay in view.
-void SceneRenderer::drawInputLines(const FieldText& f, const Box& inner, const TextStyle& style, int size, float alpha) {
-    int skip = canvas_.lineSkip(size, style.bold);
-    int height = canvas_.height(size, style.bold);
-    auto lines = canvas_.wrap(f.text, size, style.bold, inner.w);
-    float total = static_cast<float>((static_cast<int>(lines.size()) - 1) * skip + height);
-    float y = std::round(inner.y - std::max(0.0f, total - inner.h));
-    auto tint = faded(style.color, alpha);
-    float lastX = inner.x, lastY = y;
+// Where each line of the field's text goes, with the offset in the shown text it starts at.
+// A multi-line field wraps from the top; a one-line field too long for its box slides so the
+// caret stays in it.
+SceneRenderer::FieldLayout SceneRenderer::layOutField(const FieldText& f, const Box& inner, const TextStyle& style, int size,
+                                                      bool multiline) {
+    FieldLayout layout{{}, size, style.bold, canvas_.height(size, style.bold), canvas_.lineSkip(size, style.bold)};
+    auto whole = f.shown();
+    std::size_t caret = f.placeholder ? 0 : f.selection.caret + f.composing.size();
+    std::vector<std::string> lines = multiline ? canvas_.wrap(whole, size, style.bold, inner.w) : std::vector{whole};
+    std::size_t at = 0, caretLine = 0;
     for (auto& line : lines) {
-        float width = canvas_.measure(line, size, style.bold);
-        float x = std::round(startX(inner, width, style.align));
-        if (!line.empty()) canvas_.text(line, size, style.bold, Point{x, y}, tint);
-        lastX = f.placeholder ? std::round(startX(inner, 0, style.align)) : x + width;
-        lastY = y;
-        y += static_cast<float>(skip);
+        auto found = line.empty() ? at : whole.find(line, at);
+        if (found != std::string::npos) at = found;
+        if (at <= caret) caretLine = layout.lines.size();
+        layout.lines.push_back(FieldLine{at, line, 0, 0});
+        at += line.size();
+        while (at < whole.size() && (whole[at] == ' ' || whole[at] == '\t')) ++at;
+        if (at < whole.size() && whole[at] == '\n') ++at;
     }
-    drawComposition(f.composing, lastX, lastY, style, size, alpha);
-    float caretX = lastX + canvas_.measure(f.composing, size, style.bold);
-    if (f.focused) drawCaret(caretX, lastY, height);
+    float y = std::round(inner.y + (inner.h - static_cast<float>(layout.height)) / 2);
+    if (multiline) {
+        float caretBottom = inner.y + static_cast<float>(caretLine * layout.skip + layout.height);
+        y = std::round(inner.y - std::max(0.0f, caretBottom - inner.bottom()));
+    }
+    for (auto& line : layout.lines) {
+        float width = f.placeholder && !multiline ? 0 : canvas_.measure(line.text, size, style.bold);
+        float x = startX(inner, width, style.align);
+        if (&line == &layout.lines[caretLine] && width > inner.w) {
+            float caretX = offsetX(line, caret - line.offset, layout);
+            if (x + caretX < inner.x) x = inner.x - caretX;
+        }
+        line.x = std::round(x);
+        line.y = y;
+        y += static_cast<float>(layout.skip);
+    }
+    layout.caretLine = caretLine;
+    layout.caret = caret;
+    return layout;
 }
 
-void SceneRenderer::drawComposition(const std::string& composing, float x, float y, const TextStyle& style, int size,
-                                    float alpha) {
-    if (composing.empty()) return;
-    auto tint = faded(palette::ink, alpha);
-    float w = canvas_.lineWidth(composing, size, style.bold), h = static_cast<float>(canvas_.height(size, style.bold));
-    canvas_.text(composing, size, style.bold, Point{x, y}, tint);
-    float underline = y + h - px(3);
-    canvas_.line(Point{x, underline}, Point{x + w, underline}, px(2), faded(palette::coral, alpha));
+float SceneRenderer::offsetX(const FieldLine& line, std::size_t bytes, const FieldLayout& layout) {
+    if (bytes == 0) return 0;
+    if (bytes >= line.text.size()) return canvas_.measure(line.text, layout.pixels, layout.bold);
+    return canvas_.measure(std::string_view(line.text).substr(0, bytes), layout.pixels, layout.bold);
+}
+
+// The part of a range of the shown text that lies on one line, in pixels from the line's left.
+std::optional<std::pair<float, float>> SceneRenderer::span(const FieldLine& line, std::size_t from, std::size_t to,
+                                                           const FieldLayout& layout) {
+    auto start = std::max(from, line.offset), end = std::min(to, line.offset + line.text.size());
+    if (start >= end) return std::nullopt;
+    return std::pair{offsetX(line, start - line.offset, layout), offsetX(line, end - line.offset, layout)};
+}
+
+void SceneRenderer::drawFieldText(const FieldText& f, const FieldLayout& layout, const TextStyle& style, float alpha) {
+    auto tint = faded(style.color, alpha);
+    auto height = static_cast<float>(layout.height);
+    std::size_t composeFrom = f.selection.caret, composeTo = composeFrom + f.composing.size();
+    for (auto& line : layout.lines) {
+        if (f.focused && !f.placeholder && f.composing.empty())
+            if (auto s = span(line, f.selection.from(), f.selection.to(), layout))
+                canvas_.fillRect(Box{line.x + s->first, line.y, s->second - s->first, height},
+                                 faded(palette::selection, alpha));
+        if (!line.text.empty()) canvas_.text(line.text, layout.pixels, style.bold, Point{line.x, line.y}, tint);
+        if (auto s = span(line, composeFrom, composeTo, layout)) {
+            float underline = line.y + height - px(3);
+            canvas_.line(Point{line.x + s->first, underline}, Point{line.x + s->second, underline}, px(2),
+                         faded(palette::coral, alpha));
+        }
+    }
+    if (!f.focused) return;
+    auto& line = layout.lines[layout.caretLine];
+    drawCaret(line.x + offsetX(line, layout.caret - line.offset, layout), line.y, layout.height);
+}
+
+std::size_t SceneRenderer::caretAt(const SceneObject& field, Point reference) {
+    auto it = fieldLayouts_.find(&field);
+    if (it == fieldLayouts_.end() || !field.input) return field.input ? field.input->text.size() : 0;
+    auto& layout = it->second;
+    auto at = view_.toOutput(reference);
+    const FieldLine* line = &layout.lines.front();
+    for (auto& l : layout.lines)
+        if (at.y >= l.y) line = &l;
+    std::size_t best = 0;
+    float bestDistance = std::abs(line->x - at.x);
+    for (std::size_t i = 0; i < line->text.size();) {
+        i = utf8::nextCluster(line->text, i);
+        float distance = std::abs(line->x + offsetX(*line, i, layout) - at.x);
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return std::min(line->offset + best, field.input->text.size());
 }
 
 void SceneRenderer::drawCaret(float x, float y, int height) {

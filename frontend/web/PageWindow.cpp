@@ -83,9 +83,13 @@ void PageWindow::pointer(int kind, float cssX, float cssY) {
     }
 }
 
+// Keys that reach the page outside the HTML input: inside it the browser edits the text (the
+// caret, the selection and the clipboard are its own) and only Enter and Escape come here.
 void PageWindow::key(const std::string& name) {
     if (name == "Enter") ui_.enter();
     if (name == "Escape") ui_.escape();
+    if (name == "ArrowLeft" || name == "PageUp") ui_.turnPage(false);
+    if (name == "ArrowRight" || name == "PageDown") ui_.turnPage(true);
 }
 
 void PageWindow::typed(const std::string& text) {

@@ -247,6 +247,68 @@ TEST_F(WindowTest, TouchPasteAndSoundsGoThroughTheWindow) {
     EXPECT_TRUE(game.errorsLogged());
 }
 
+void typeText(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    push(e);
+}
+
+std::string clipboard() {
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+}
+
+// The dialog's first field has the keyboard as soon as it shows, and the editing keys and the
+// system clipboard work in it as in any text field.
+TEST_F(WindowTest, ADialogsFieldTakesTheKeyboardAndEditsLikeText) {
+    Game game("dialog");
+    Window window(game.device, options());
+    ASSERT_TRUE(window.step());
+    auto& scene = game.device.scene();
+    auto& name = *scene.require("CreateRoomCanvas/CreatePanel/NameInput").input;
+    EXPECT_EQ(window.interaction().focused(), &scene.require("CreateRoomCanvas/CreatePanel/NameInput"));
+    EXPECT_TRUE(SDL_IsTextInputActive());
+
+    typeText("派对之夜");
+    key(SDLK_HOME);
+    typeText("周五");
+    key(SDLK_END);
+    key(SDLK_LEFT, KMOD_LSHIFT);
+    key(SDLK_LEFT, KMOD_LSHIFT);
+    key(SDLK_x, KMOD_LCTRL);
+    key(SDLK_HOME);
+    key(SDLK_v, KMOD_LCTRL);
+    ASSERT_TRUE(window.step());
+    EXPECT_EQ(name.text, "之夜周五派对");
+    EXPECT_EQ(clipboard(), "之夜");
+
+    key(SDLK_RIGHT, KMOD_LSHIFT);
+    key(SDLK_RIGHT, KMOD_LSHIFT);
+    ASSERT_TRUE(window.step());
+    ASSERT_TRUE(window.screenshot(kOutput / "frontend-dialog-selection.png"));
+    key(SDLK_a, KMOD_LCTRL);
+    key(SDLK_c, KMOD_LCTRL);
+    key(SDLK_DELETE);
+    ASSERT_TRUE(window.step());
+    EXPECT_EQ(name.text, "");
+    EXPECT_EQ(clipboard(), "之夜周五派对");
+
+    // A click left of the text's middle puts the caret before its second half.
+    key(SDLK_v, KMOD_LCTRL);
+    ASSERT_TRUE(window.step());
+    ASSERT_TRUE(window.step());
+    auto caret = window.interaction().selection().caret;
+    click(static_cast<int>(290 + 180 + 14 + 1), 184);
+    typeText("!");
+    ASSERT_TRUE(window.step());
+    EXPECT_EQ(name.text, "!之夜周五派对") << "caret was at " << caret;
+    EXPECT_TRUE(game.taps.empty());
+    EXPECT_FALSE(game.errorsLogged());
+}
+
 // The control channel runs device frames between window steps; a screenshot taken then must
 // draw the tree as it is now, not the objects that the last step placed (one is gone since).
 TEST_F(WindowTest, AScreenshotBetweenStepsDrawsTheTreeAsItIsNow) {

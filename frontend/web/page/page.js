@@ -92,9 +92,12 @@ Module.qaPage = (() => {
         _qa_page_pointer(4, -e.deltaY / 100, 0);
         e.preventDefault();
       }, {passive: false});
+      const pageKeys = ["Escape", "Enter", "ArrowLeft", "ArrowRight", "PageUp", "PageDown"];
       window.addEventListener("keydown", (e) => {
-        if (e.target === input) return;
-        if (e.key === "Escape" || e.key === "Enter") withText(e.key, (p) => _qa_page_key(p));
+        if (e.target === input || pageKeys.indexOf(e.key) < 0) return;
+        if (e.repeat && e.key !== "Enter") return;
+        withText(e.key, (p) => _qa_page_key(p));
+        e.preventDefault();
       });
     },
     play(name) {
