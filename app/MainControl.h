@@ -15,6 +15,7 @@
 #include "platform/core/Task.h"
 #include "platform/roomclient/PropertyMap.h"
 #include "platform/roomclient/Signal.h"
+#include "questions/Banks.h"
 
 #include <array>
 #include <cstdint>
@@ -52,10 +53,11 @@ public:
     std::string roomName;                          // rooms/: parameters of the next creation
     std::int32_t roomSize = 0;                     // rooms/
     bool roomEntryWay = false;                     // rooms/
-    bool PersonalBank = false;                     // rooms/
-    bool CoupleBank = false;                       // rooms/
-    bool MarryBank = false;                        // rooms/
-    bool PartyBank = false;                        // rooms/
+    BankChoice chosenBanks{};                      // rooms/: by row of the bank table; by name:
+    bool& PersonalBank = chosenBanks[bankIndex("personal")];  // rooms/
+    bool& CoupleBank = chosenBanks[bankIndex("couple")];      // rooms/
+    bool& MarryBank = chosenBanks[bankIndex("marriage")];     // rooms/
+    bool& PartyBank = chosenBanks[bankIndex("party")];        // rooms/
     SceneObject* CreatRoomCanvas = nullptr;        // rooms/: the create dialog
     SceneObject* Warning = nullptr;                // app/: the controller's notice panel
     Label* WarningText = nullptr;                  // app/
@@ -119,7 +121,7 @@ public:
 
     // ---- Creating and finding rooms: rooms/ ----
     void getRoomDegitalChange(const std::string& roomNAME, std::int32_t roomSIZE, bool roomENTRYWAY,
-                              bool personalBank, bool coupleBank, bool marryBank, bool partyBank);  // rooms/
+                              const BankChoice& questionBanks);  // rooms/
     Task CreateRoom();                                      // rooms/
     Task EntryRoomByName(std::string Roomname);             // rooms/
     Task EntryRoomByProop(PropertyMap Matchprop);           // rooms/

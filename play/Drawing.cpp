@@ -1,5 +1,5 @@
-// The master's draw and send (RoomControl): a bank among those the room allows, the personal
-// bank counting twice, then a row at random from the device's random source.
+// The master's draw and send (RoomControl): a bank among those the room allows, each as often as
+// its weight in the bank table, then a row at random from the device's random source.
 
 #include "app/MainControl.h"
 #include "platform/core/Log.h"
@@ -18,29 +18,13 @@ namespace qa {
 
 namespace {
 
-struct BankEntry {
-    const char* flag;
-    QuestionBank::Questions QuestionBank::*list;
-    std::string_view keyPrefix;
-    std::string_view sourceLine;
-};
-
-const BankEntry personalEntry{protocol::room::PersonalBank, &QuestionBank::PersonalQuestions, personalKeyPrefix,
-                              personalSourceLine};
-const BankEntry coupleEntry{protocol::room::CoupleBank, &QuestionBank::CoupleQuestions, coupleKeyPrefix,
-                            coupleSourceLine};
-const BankEntry marryEntry{protocol::room::MarryBank, &QuestionBank::MarryQuestions, marryKeyPrefix, marrySourceLine};
-const BankEntry partyEntry{protocol::room::PartyBank, &QuestionBank::GroupQuestions, partyKeyPrefix, partySourceLine};
-
-std::vector<const BankEntry*> allowedEntries(const PropertyMap& roomProperties) {
-    std::vector<const BankEntry*> entries;
-    auto addWhenOn = [&](const BankEntry& entry) {
-        if (roomProperties.getBool(entry.flag)) entries.push_back(&entry);
-    };
-    addWhenOn(personalEntry);
-    addWhenOn(personalEntry);
-    addWhenOn(coupleEntry);
-    addWhenOn(roomProperties.getBool(protocol::room::isCoupleRoom) ? marryEntry : partyEntry);
+// Each bank the room allows and its type fits, as often as its weight.
+std::vector<const Bank*> allowedEntries(const PropertyMap& roomProperties) {
+    const bool couple = roomProperties.getBool(protocol::room::isCoupleRoom);
+    std::vector<const Bank*> entries;
+    for (const auto& bank : banks)
+        if (bank.fits(couple) && roomProperties.getBool(bank.lobbyKey))
+            entries.insert(entries.end(), static_cast<std::size_t>(bank.weight), &bank);
     return entries;
 }
 
@@ -50,14 +34,14 @@ void RoomControl::GetQuestion() {
     auto entries = allowedEntries(NowroomPropert);
     if (entries.empty() || !QuestionBank::_instance) return;
     auto& random = Device::current().random();
-    const BankEntry& entry = *entries[random.below(static_cast<int>(entries.size()))];
-    const auto& rows = QuestionBank::_instance->*entry.list;
+    const Bank& entry = *entries[random.below(static_cast<int>(entries.size()))];
+    const auto& rows = QuestionBank::_instance->listOf(entry);
     if (!rows || rows->empty()) return;
     int c = random.below(static_cast<int>(rows->size()));
     std::string text((*rows)[c]);
     auto& main = *MainControl::_instance;
     int players = main.getPlayerCount();
-    if (&entry == &coupleEntry && !NowroomPropert.getBool(protocol::room::isCoupleRoom) && players > 0) {
+    if (entry.namesPartner && !NowroomPropert.getBool(protocol::room::isCoupleRoom) && players > 0) {
         int p = random.below(players);
         text += "\n对方指 " + std::to_string(p + 1) + " " + main.getPlayerName(p);
     }

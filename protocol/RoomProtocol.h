@@ -5,21 +5,18 @@
 // case-sensitive and used exactly as written here ("isCoupleRoom" next to "IsAnswering").
 // Values are plain constants: any thread may read them.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace qa::protocol {
 
-// Room properties, in the order a room is created with them.
+// Room properties, in the order a room is created with them. Between "Size" and "isCoupleRoom"
+// come the flags of the banks the room allows, one per row of the bank table
+// (questions/Banks.h, `lobbyKey`).
 namespace room {
 inline constexpr const char* Name = "Name";
 inline constexpr const char* Size = "Size";
-inline constexpr const char* PersonalBank = "PersonalBank";
-inline constexpr const char* CoupleBank = "CoupleBank";
-inline constexpr const char* MarryBank = "MarryBank";
-inline constexpr const char* PartyBank = "PartyBank";
 inline constexpr const char* isCoupleRoom = "isCoupleRoom";
 inline constexpr const char* EntryWay = "EntryWay";
 inline constexpr const char* Master = "Master";
@@ -81,9 +78,8 @@ inline constexpr bool fixedMaster = true;  // room flag 1: the master role stays
 // Only the master may change room properties and flags. Our rooms carry it besides the fixed
 // master, so the restriction does not rest on the master controls alone.
 inline constexpr bool masterOnlyUpdates = true;
-// The room properties random entry may match on, in this order.
-inline constexpr std::array<const char*, 6> lobbyKeyNames{room::Size,     room::PersonalBank, room::CoupleBank,
-                                                          room::MarryBank, room::PartyBank,   room::isCoupleRoom};
+// The room properties random entry may match on, in this order: "Size", the banks' flags,
+// "isCoupleRoom".
 std::vector<std::string> lobbyKeys();
 
 // The game version sent to the room service when connecting.

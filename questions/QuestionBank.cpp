@@ -4,12 +4,6 @@
 
 namespace qa {
 
-namespace {
-void fill(QuestionBank::Questions& list, std::span<const std::string_view> rows) {
-    list.emplace(rows.begin(), rows.end());
-}
-}  // namespace
-
 QuestionBank::~QuestionBank() {
     // A holder that is gone must not stay reachable; a later scene's holder sets it again.
     if (_instance == this) _instance = nullptr;
@@ -21,14 +15,13 @@ void QuestionBank::onCreated() {
 }
 
 void QuestionBank::onFirstFrame() {
-    CoupleQuestionInt();
-    GroupQuestionInt();
-    MarryQuestionInt();
+    for (const auto& bank : banks)
+        if (&bank != &personalBank) fillList(bank);
 }
 
-void QuestionBank::PersonalQuestionInt() { fill(PersonalQuestions, personalRows()); }
-void QuestionBank::CoupleQuestionInt() { fill(CoupleQuestions, coupleRows()); }
-void QuestionBank::GroupQuestionInt() { fill(GroupQuestions, groupRows()); }
-void QuestionBank::MarryQuestionInt() { fill(MarryQuestions, marryRows()); }
+void QuestionBank::fillList(const Bank& bank) {
+    auto rows = bankRows(bank);
+    lists[indexOf(bank)].emplace(rows.begin(), rows.end());
+}
 
 }  // namespace qa

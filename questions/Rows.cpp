@@ -1,34 +1,40 @@
 #include "questions/Rows.h"
 
-#include <array>
 #include <ostream>
 
 namespace qa {
+
+namespace {
+// "personal, couple, marriage or party"
+std::string bankNameChoice() {
+    std::string names;
+    for (std::size_t i = 0; i < bankCount; ++i) {
+        if (i > 0) names += i + 1 == bankCount ? " or " : ", ";
+        names += banks[i].name;
+    }
+    return names;
+}
+}  // namespace
 
 std::string questionKey(std::string_view prefix, std::size_t position) {
     return std::string(prefix) + std::to_string(position);
 }
 
-const QuestionList* findQuestionList(std::string_view bank) {
-    static const std::array<QuestionList, 4> lists{{
-        {"personal", "personal", personalKeyPrefix, personalSourceLine, personalRows()},
-        {"couple", "couple", coupleKeyPrefix, coupleSourceLine, coupleRows()},
-        {"party", "group", partyKeyPrefix, partySourceLine, groupRows()},
-        {"marriage", "marry", marryKeyPrefix, marrySourceLine, marryRows()},
-    }};
-    for (const auto& list : lists)
-        if (list.bank == bank || list.listName == bank) return &list;
-    return nullptr;
+std::span<const std::string_view> bankRows(const Bank& bank) { return rowsOfDataFile(bank.dataFile); }
+
+const Bank* findBank(std::string_view name) {
+    auto index = bankIndex(name);
+    return index < bankCount ? &banks[index] : nullptr;
 }
 
 int listQuestions(std::string_view bank, std::ostream& out, std::ostream& err) {
-    const auto* list = findQuestionList(bank);
-    if (list == nullptr) {
-        err << "unknown question bank \"" << bank << "\": choose personal, couple, marriage or party\n";
+    const auto* found = findBank(bank);
+    if (found == nullptr) {
+        err << "unknown question bank \"" << bank << "\": choose " << bankNameChoice() << "\n";
         return 2;
     }
-    for (std::size_t i = 0; i < list->rows.size(); ++i)
-        out << questionKey(list->keyPrefix, i) << '\t' << list->rows[i] << '\n';
+    auto rows = bankRows(*found);
+    for (std::size_t i = 0; i < rows.size(); ++i) out << questionKey(found->keyPrefix, i) << '\t' << rows[i] << '\n';
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include "app/MainControl.h"
 #include "platform/core/SceneObject.h"
 
+#include <algorithm>
+
 namespace qa {
 
 CreatRoom::CreatRoom(SceneObject& owner) : Behaviour(owner) {
@@ -10,10 +12,7 @@ CreatRoom::CreatRoom(SceneObject& owner) : Behaviour(owner) {
     WarningCanvas = &owner.require("WarningCanvas");
     WarningText = &owner.require("WarningCanvas/WarningText").requireLabel();
     CoupleRoom = &owner.require("CoupleRoom").requireToggle();
-    const char* banks[] = {"PersonalBank", "CoupleBank", "MarryBank", "PartyBank"};
-    auto& toggles = owner.require("QuestionBankToggles");
-    for (std::size_t i = 0; i < QuestionBankToggles.size(); ++i)
-        QuestionBankToggles[i] = &toggles.require(banks[i]).requireToggle();
+    QuestionBankToggles = requireBankToggles(owner.require("QuestionBankToggles"));
     PartyNumber = &owner.require("PartyNumber").requireDropdown();
     RandomEntry = &owner.require("RandomEntry").requireToggle();
 }
@@ -24,16 +23,7 @@ CreatRoom::~CreatRoom() {
 
 void CreatRoom::onCreated() { _instance = this; }
 
-void CreatRoom::getQuestionBank() {
-    PersonalBank = CoupleBank = MarryBank = PartyBank = false;
-    PersonalBank = QuestionBankToggles[0]->isOn();
-    CoupleBank = QuestionBankToggles[1]->isOn();
-    // Only the bank that fits the room type is read; the other stays off whatever its toggle shows.
-    if (CoupleRoom->isOn())
-        MarryBank = QuestionBankToggles[2]->isOn();
-    else
-        PartyBank = QuestionBankToggles[3]->isOn();
-}
+void CreatRoom::getQuestionBank() { chosenBanks = qa::chosenBanks(QuestionBankToggles, CoupleRoom->isOn()); }
 
 void CreatRoom::ConfirmButtonDown() {
     getQuestionBank();
@@ -41,7 +31,7 @@ void CreatRoom::ConfirmButtonDown() {
         WarningShow("房间名字不能为空");
         return;
     }
-    if (!PersonalBank && !CoupleBank && !MarryBank && !PartyBank) {
+    if (std::find(chosenBanks.begin(), chosenBanks.end(), true) == chosenBanks.end()) {
         WarningShow("题库不能为空");
         return;
     }
@@ -52,7 +42,7 @@ void CreatRoom::ConfirmButtonDown() {
         RoomSize = PartyNumber->value + 3;
     roomEntryWay = RandomEntry->isOn();
     auto& main = *MainControl::_instance;
-    main.getRoomDegitalChange(roomName, RoomSize, roomEntryWay, PersonalBank, CoupleBank, MarryBank, PartyBank);
+    main.getRoomDegitalChange(roomName, RoomSize, roomEntryWay, chosenBanks);
     main.CreateRoom();
 }
 

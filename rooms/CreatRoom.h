@@ -6,6 +6,7 @@
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Components.h"
+#include "rooms/BankToggles.h"
 
 #include <array>
 #include <cstdint>
@@ -21,15 +22,16 @@ public:
     std::string roomName;
     std::int32_t RoomSize = 0;
     bool roomEntryWay = false;
-    bool PersonalBank = false;
-    bool CoupleBank = false;
-    bool MarryBank = false;
-    bool PartyBank = false;
+    BankChoice chosenBanks{};  // by row of the bank table; the four banks under their own names:
+    bool& PersonalBank = chosenBanks[bankIndex("personal")];
+    bool& CoupleBank = chosenBanks[bankIndex("couple")];
+    bool& MarryBank = chosenBanks[bankIndex("marriage")];
+    bool& PartyBank = chosenBanks[bankIndex("party")];
     InputField* RoomNameInputfield = nullptr;
     SceneObject* WarningCanvas = nullptr;
     Label* WarningText = nullptr;
     Toggle* CoupleRoom = nullptr;
-    std::array<Toggle*, 4> QuestionBankToggles{};  // personal, couple, marriage, party
+    BankToggles QuestionBankToggles{};
     Dropdown* PartyNumber = nullptr;               // option i means i + 3 players
     Toggle* RandomEntry = nullptr;
     static inline thread_local CreatRoom* _instance = nullptr;

@@ -6,10 +6,6 @@
 
 namespace qa {
 
-namespace {
-constexpr const char* bankNames[] = {"PersonalBank", "CoupleBank", "MarryBank", "PartyBank"};
-}  // namespace
-
 EnterRoomControl::EnterRoomControl(SceneObject& owner) : Behaviour(owner) {
     SearchEnter = &owner.require("SearchEnter").requireToggle();
     RoomName = &owner.require("RoomName").requireInput();
@@ -17,12 +13,8 @@ EnterRoomControl::EnterRoomControl(SceneObject& owner) : Behaviour(owner) {
     Warning = &owner.require("Warning");
     WarningText = &owner.require("Warning/WarningText").requireLabel();
     CoupleRoom = &owner.require("CoupleRoom").requireToggle();
-    auto& has = owner.require("HasBank");
-    auto& no = owner.require("NoBank");
-    for (std::size_t i = 0; i < HasBank.size(); ++i) {
-        HasBank[i] = &has.require(bankNames[i]).requireToggle();
-        NoBank[i] = &no.require(bankNames[i]).requireToggle();
-    }
+    HasBank = requireBankToggles(owner.require("HasBank"));
+    NoBank = requireBankToggles(owner.require("NoBank"));
 }
 
 EnterRoomControl::~EnterRoomControl() {
@@ -52,15 +44,10 @@ void EnterRoomControl::RandomEntry() {
     PropertyMap match;
     match.set(room::isCoupleRoom, couple);
     // A wish names a bank when either of its toggles is on; the must-have toggle decides its value.
-    auto wish = [&](std::size_t bank, const char* key) {
-        if (HasBank[bank]->isOn() || NoBank[bank]->isOn()) match.set(key, HasBank[bank]->isOn());
-    };
-    wish(0, room::PersonalBank);
-    wish(1, room::CoupleBank);
-    if (couple)
-        wish(2, room::MarryBank);
-    else
-        wish(3, room::PartyBank);
+    // A bank the room type does not allow is never wished for.
+    for (std::size_t i = 0; i < bankCount; ++i)
+        if (banks[i].fits(couple) && (HasBank[i]->isOn() || NoBank[i]->isOn()))
+            match.set(banks[i].lobbyKey, HasBank[i]->isOn());
     MainControl::_instance->EntryRoomByProop(std::move(match));
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Components.h"
+#include "rooms/BankToggles.h"
 
 #include <array>
 #include <string>
@@ -23,8 +24,8 @@ public:
     SceneObject* Warning = nullptr;
     Label* WarningText = nullptr;
     Toggle* CoupleRoom = nullptr;
-    std::array<Toggle*, 4> HasBank{};  // must-have wish: personal, couple, marriage, party
-    std::array<Toggle*, 4> NoBank{};   // must-not-have wish, same order
+    BankToggles HasBank{};  // must-have wish per bank
+    BankToggles NoBank{};   // must-not-have wish per bank
     static inline thread_local EnterRoomControl* _instance = nullptr;
 
     void onCreated() override;

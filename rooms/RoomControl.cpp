@@ -6,20 +6,15 @@
 #include "platform/core/SceneObject.h"
 #include "protocol/RoomProtocol.h"
 
+#include <algorithm>
+
 namespace qa {
 
 namespace {
 namespace room = protocol::room;
-constexpr const char* bankKeys[] = {room::PersonalBank, room::CoupleBank, room::MarryBank, room::PartyBank};
 constexpr const char* entryRandom = "条件匹配";
 constexpr const char* entryByName = "指定房名";
 constexpr const char* entryClosed = "关闭房间";
-
-// Of the marriage and party banks only the one that fits the room type is offered.
-void showFittingBanks(const std::array<Toggle*, 4>& banks, bool coupleRoom) {
-    banks[2]->owner->setShown(coupleRoom);
-    banks[3]->owner->setShown(!coupleRoom);
-}
 }  // namespace
 
 RoomControl::RoomControl(SceneObject& owner) : Behaviour(owner) {
@@ -41,13 +36,8 @@ void RoomControl::resolveRoomFields() {
     roomName = &screen.require("Header/roomName").requireLabel();
     roomSize = &screen.require("Header/roomSize").requireLabel();
     EntryWay = &screen.require("Header/EntryWay").requireLabel();
-    auto& shownBanks = screen.require("Header/QuestionsBank");
-    auto& editorBanks = screen.require("RoomEditorCanvas/EditorQuestionBanks");
-    const char* bankNames[] = {"PersonalBank", "CoupleBank", "MarryBank", "PartyBank"};
-    for (std::size_t i = 0; i < 4; ++i) {
-        QuestionsBank[i] = &shownBanks.require(bankNames[i]).requireToggle();
-        EditorQuestionBanks[i] = &editorBanks.require(bankNames[i]).requireToggle();
-    }
+    QuestionsBank = requireBankToggles(screen.require("Header/QuestionsBank"));
+    EditorQuestionBanks = requireBankToggles(screen.require("RoomEditorCanvas/EditorQuestionBanks"));
     TimeLimit = &screen.require("Header/TimeLimit").requireToggle();
     EditorButton = &screen.require("Header/EditorButton");
     KickButton = &screen.require("BigCard/KickButton");
@@ -86,7 +76,7 @@ void RoomControl::ShowRoomPropert(const PropertyMap& roomPropert) {
     showFittingBanks(QuestionsBank, roomPropert.getBool(room::isCoupleRoom));
     EntryWay->text = roomPropert.getBool(room::EntryWay) ? entryRandom : entryByName;
     if (!roomPropert.getBool(room::Open)) EntryWay->text = entryClosed;
-    for (std::size_t i = 0; i < 4; ++i) QuestionsBank[i]->setSilently(roomPropert.getBool(bankKeys[i]));
+    for (std::size_t i = 0; i < bankCount; ++i) QuestionsBank[i]->setSilently(roomPropert.getBool(banks[i].lobbyKey));
     TimeLimit->setSilently(roomPropert.getBool(room::TimeLimit));
     RoomMasterName = roomPropert.getString(room::MasterName);
     // The service names the master: when the creator leaves for good the role moves on, and
@@ -113,7 +103,8 @@ void RoomControl::IsCanEditor() {
 
 void RoomControl::EditorButtonDown() {
     showFittingBanks(EditorQuestionBanks, NowroomPropert.getBool(room::isCoupleRoom));
-    for (std::size_t i = 0; i < 4; ++i) EditorQuestionBanks[i]->setSilently(NowroomPropert.getBool(bankKeys[i]));
+    for (std::size_t i = 0; i < bankCount; ++i)
+        EditorQuestionBanks[i]->setSilently(NowroomPropert.getBool(banks[i].lobbyKey));
     // The entry way is read back from the header's label; the toggle group switches the others off.
     const auto& shown = EntryWay->text;
     if (shown == entryRandom)
@@ -130,14 +121,14 @@ void RoomControl::EditorButtonDown() {
 void RoomControl::ChangeRoomProps() {
     auto& main = *MainControl::_instance;
     const bool couple = NowroomPropert.getBool(room::isCoupleRoom);
-    const bool anyBank =
-        EditorQuestionBanks[0]->isOn() || EditorQuestionBanks[1]->isOn() || EditorQuestionBanks[couple ? 2 : 3]->isOn();
-    if (!anyBank) {
+    const auto allowed = chosenBanks(EditorQuestionBanks, couple);
+    if (std::find(allowed.begin(), allowed.end(), true) == allowed.end()) {
         Warning->setShown(true);
         return;
     }
     PropertyMap changes;
-    for (std::size_t i = 0; i < 4; ++i) changes.set(bankKeys[i], EditorQuestionBanks[i]->isOn());
+    // Every bank is written, a hidden one with the value it was filled with.
+    for (std::size_t i = 0; i < bankCount; ++i) changes.set(banks[i].lobbyKey, EditorQuestionBanks[i]->isOn());
     changes.set(room::TimeLimit, HasTimeLimit->isOn());
     main.isTimeLimit = HasTimeLimit->isOn();
     const bool random = EditorEntryWays[0]->isOn();

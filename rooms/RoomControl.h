@@ -13,6 +13,7 @@
 #include "platform/core/Components.h"
 #include "platform/roomclient/PropertyMap.h"
 #include "platform/core/Task.h"
+#include "rooms/BankToggles.h"
 
 #include <array>
 #include <cstdint>
@@ -35,7 +36,7 @@ public:
     Label* roomName = nullptr;                     // rooms/: room name label
     Label* roomSize = nullptr;                     // rooms/: size followed by "人"
     Label* EntryWay = nullptr;                     // rooms/: "条件匹配", "指定房名" or "关闭房间"
-    std::array<Toggle*, 4> QuestionsBank{};        // rooms/: personal, couple, marriage, party
+    BankToggles QuestionsBank{};                   // rooms/: by row of the bank table
     Toggle* TimeLimit = nullptr;                   // rooms/
     PropertyMap NowroomPropert;                    // rooms/: the map displayed last (play/ reads)
     std::string RoomMasterName;                    // rooms/: "MasterName" (records/ reads)
@@ -48,7 +49,7 @@ public:
     SceneObject* StartAnswerButton = nullptr;      // rooms/: on the room screen (play/ binds it)
     SceneObject* RoomEditorCanvas = nullptr;       // rooms/: editor, shown through this
     SceneObject* EditorCanvas = nullptr;           // rooms/: editor, hidden through this
-    std::array<Toggle*, 4> EditorQuestionBanks{};  // rooms/
+    BankToggles EditorQuestionBanks{};             // rooms/
     std::array<Toggle*, 3> EditorEntryWays{};      // rooms/: random, by name only, closed
     Toggle* HasTimeLimit = nullptr;                // rooms/
     SceneObject* Warning = nullptr;                // rooms/: editor notice, no applicable bank

@@ -32,14 +32,11 @@ const char* joinRandomNotice(int code) { return code == error::NoSuchRoom ? "没
 }  // namespace
 
 void MainControl::getRoomDegitalChange(const std::string& roomNAME, std::int32_t roomSIZE, bool roomENTRYWAY,
-                                       bool personalBank, bool coupleBank, bool marryBank, bool partyBank) {
+                                       const BankChoice& questionBanks) {
     roomName = roomNAME;
     roomSize = roomSIZE;
     roomEntryWay = roomENTRYWAY;
-    PersonalBank = personalBank;
-    CoupleBank = coupleBank;
-    MarryBank = marryBank;
-    PartyBank = partyBank;
+    chosenBanks = questionBanks;
 }
 
 Task MainControl::CreateRoom() {
@@ -48,23 +45,20 @@ Task MainControl::CreateRoom() {
     options.emptyRoomTtl = std::chrono::seconds(protocol::emptyRoomTtlSeconds);
     options.playerTtl = std::chrono::seconds(protocol::playerTtlSeconds);
     options.maxPlayers = roomSize;
-    options.customRoomProperties = PropertyMap{
-        {room::Name, roomName},
-        {room::Size, roomSize},
-        {room::PersonalBank, PersonalBank},
-        {room::CoupleBank, CoupleBank},
-        {room::MarryBank, MarryBank},
-        {room::PartyBank, PartyBank},
-        {room::isCoupleRoom, roomSize == protocol::coupleRoomSize},
-        {room::EntryWay, roomEntryWay},
-        {room::Master, randId},
-        {room::MasterName, name},
-        {room::TimeLimit, false},
-        {room::Open, true},
-        {room::NowQuestion, std::string(protocol::waitingForFirstQuestion)},
-        {room::NowQuestionIndexInseve, std::string()},
-        {room::IsAnswering, false},
-    };
+    options.customRoomProperties = PropertyMap{{room::Name, roomName}, {room::Size, roomSize}};
+    for (std::size_t i = 0; i < bankCount; ++i) options.customRoomProperties.set(banks[i].lobbyKey, chosenBanks[i]);
+    for (auto& [key, value] : PropertyMap{
+             {room::isCoupleRoom, roomSize == protocol::coupleRoomSize},
+             {room::EntryWay, roomEntryWay},
+             {room::Master, randId},
+             {room::MasterName, name},
+             {room::TimeLimit, false},
+             {room::Open, true},
+             {room::NowQuestion, std::string(protocol::waitingForFirstQuestion)},
+             {room::NowQuestionIndexInseve, std::string()},
+             {room::IsAnswering, false},
+         })
+        options.customRoomProperties.set(key, value);
     options.lobbyKeys = protocol::lobbyKeys();
     options.fixedMaster = protocol::fixedMaster;
     options.masterOnlyUpdate = protocol::masterOnlyUpdates;

@@ -47,13 +47,11 @@ std::string cppLiteral(std::string_view bytes) {
 }
 
 namespace {
-void renderList(std::ostringstream& out, const RowList& list) {
-    out << "\nnamespace {\nconstexpr std::array<std::string_view, " << list.rows.size() << "> " << list.function
-        << "Data{{\n";
+void renderList(std::ostringstream& out, const RowList& list, std::size_t index) {
+    out << "constexpr std::array<std::string_view, " << list.rows.size() << "> list" << index << "{{\n";
     for (std::size_t i = 0; i < list.rows.size(); ++i)
         out << "    /* " << i << " */ " << cppLiteral(list.rows[i]) << ",\n";
-    out << "}};\n}  // namespace\n\nstd::span<const std::string_view> " << list.function << "() { return "
-        << list.function << "Data; }\n";
+    out << "}};\n\n";
 }
 }  // namespace
 
@@ -61,9 +59,12 @@ std::string renderSource(const std::vector<RowList>& lists) {
     std::ostringstream out;
     out << "// Generated from the question data files at build time; edit the data, not this file.\n"
            "#include \"questions/Rows.h\"\n\n#include <array>\n\nusing namespace std::string_view_literals;\n\n"
-           "namespace qa {\n";
-    for (const auto& list : lists) renderList(out, list);
-    out << "\n}  // namespace qa\n";
+           "namespace qa {\n\nnamespace {\n";
+    for (std::size_t i = 0; i < lists.size(); ++i) renderList(out, lists[i], i);
+    out << "}  // namespace\n\nstd::span<const std::string_view> rowsOfDataFile(std::string_view file) {\n";
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        out << "    if (file == " << cppLiteral(lists[i].file) << ") return list" << i << ";\n";
+    out << "    return {};\n}\n\n}  // namespace qa\n";
     return out.str();
 }
 

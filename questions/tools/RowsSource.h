@@ -17,9 +17,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One generated accessor: `std::span<const std::string_view> qa::<function>()`.
+// The rows of one data file, found in the program by the file's name through
+// `qa::rowsOfDataFile(file)`.
 struct RowList {
-    std::string function;
+    std::string file;
     std::vector<std::string> rows;
 };
 

@@ -1,5 +1,5 @@
-// Build step: embed_rows OUTPUT FUNCTION=DATA.json...
-// Writes the rows of every data file as a constant array behind its accessor function. The
+// Build step: embed_rows OUTPUT DATA.json...
+// Writes the rows of every data file as a constant array, found by the file's name. The
 // output is replaced only when everything parsed, so a failed build never leaves a stale or
 // half-written source behind for the next one to pick up.
 
@@ -21,12 +21,8 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-qa::rows::RowList loadList(const std::string& argument) {
-    auto eq = argument.find('=');
-    if (eq == std::string::npos || eq == 0)
-        throw qa::rows::RowsError("argument \"" + argument + "\" is not FUNCTION=DATA.json");
-    auto path = argument.substr(eq + 1);
-    return {argument.substr(0, eq), qa::rows::parseRows(path, readFile(path))};
+qa::rows::RowList loadList(const std::string& path) {
+    return {std::filesystem::path(path).filename().string(), qa::rows::parseRows(path, readFile(path))};
 }
 
 void writeAtomically(const std::string& path, const std::string& text) {
@@ -43,7 +39,7 @@ void writeAtomically(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: embed_rows OUTPUT FUNCTION=DATA.json...\n";
+        std::cerr << "usage: embed_rows OUTPUT DATA.json...\n";
         return 2;
     }
     try {

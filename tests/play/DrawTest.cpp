@@ -26,9 +26,9 @@ struct Classified {
     bool partnerLineInCoupleRoom = false;
 };
 
-const QuestionList* bankOfSource(const std::string& text) {
+const Bank* bankOfSource(const std::string& text) {
     for (auto name : {"personal", "couple", "marriage", "party"}) {
-        auto* list = findQuestionList(name);
+        auto* list = findBank(name);
         if (text.ends_with(list->sourceLine)) return list;
     }
     return nullptr;
@@ -42,7 +42,7 @@ Classified classify(const std::vector<std::string>& texts, const std::vector<std
             result.rowsFromTheirBank = false;
             continue;
         }
-        ++result.byBank[std::string(list->bank)];
+        ++result.byBank[std::string(list->name)];
         auto body = text.substr(0, text.size() - list->sourceLine.size());
         auto partner = body.find("\n对方指 ");
         if (partner != std::string::npos) {
@@ -52,10 +52,11 @@ Classified classify(const std::vector<std::string>& texts, const std::vector<std
             auto name = rest.substr(rest.find(' ') + 1);
             if (number < 1 || number > static_cast<int>(names.size()) || name != names[number - 1])
                 result.partnerNamesMatch = false;
-            if (list->bank != "couple") result.rowsFromTheirBank = false;
+            if (list->name != "couple") result.rowsFromTheirBank = false;
             body = body.substr(0, partner);
         }
-        if (std::find(list->rows.begin(), list->rows.end(), body) == list->rows.end()) result.rowsFromTheirBank = false;
+        auto rows = bankRows(*list);
+        if (std::find(rows.begin(), rows.end(), body) == rows.end()) result.rowsFromTheirBank = false;
     }
     return result;
 }

@@ -240,15 +240,15 @@ TEST(QuestionLists, EachBankNamesItsRowsPrefixAndSourceLine) {
                           Case{"group", "PartyQuestion", "\n\n来自多人题库", groupRows()},
                           Case{"marriage", "MarryQuestion", "\n\n来自婚姻题库", marryRows()},
                           Case{"marry", "MarryQuestion", "\n\n来自婚姻题库", marryRows()}}) {
-        const auto* list = findQuestionList(c.bank);
+        const auto* list = findBank(c.bank);
         ASSERT_NE(list, nullptr) << c.bank;
         EXPECT_EQ(list->keyPrefix, c.prefix);
         EXPECT_EQ(list->sourceLine, c.sourceLine);
-        EXPECT_EQ(list->rows.data(), c.rows.data());
-        EXPECT_EQ(list->rows.size(), c.rows.size());
+        EXPECT_EQ(bankRows(*list).data(), c.rows.data());
+        EXPECT_EQ(bankRows(*list).size(), c.rows.size());
     }
-    EXPECT_EQ(findQuestionList("Party"), nullptr);
-    EXPECT_EQ(findQuestionList("PartyQuestion"), nullptr);
+    EXPECT_EQ(findBank("Party"), nullptr);
+    EXPECT_EQ(findBank("PartyQuestion"), nullptr);
 }
 
 TEST(ListQuestions, PrintsEveryRowWithItsKeyOnePerLine) {
