@@ -57,6 +57,9 @@ void RoomControl::resolveRoomFields() {
     ExitWarning = &screen.require("ExitWarning");
     MasterExitWarning = &screen.require("MasterExitWarning");
     KickWarning = &screen.require("KickWarning");
+    ScreenMark = &screen.require("Header/ScreenMark");
+    ScreenMarkText = &ScreenMark->require("Text").requireLabel();
+    DismissScreenButton = &ScreenMark->require("DismissScreenButton");
     BigCard = &screen.require("BigCard");
 }
 
@@ -84,6 +87,7 @@ void RoomControl::ShowRoomPropert(const PropertyMap& roomPropert) {
     const Room* current = main.client ? main.client->currentRoom() : nullptr;
     const bool master = current && current->ownPlayerIsMaster();
     for (auto* control : {EditorButton, KickButton, MasterExitButton, GetQuestionButton}) control->setShown(master);
+    showWatchingScreens();
     Question->text = main.RoomNowQuestion;
     AnswerQuestionText->text = main.RoomNowQuestion;
     if (main.RoomIsAnswering) {

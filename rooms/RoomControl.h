@@ -59,6 +59,9 @@ public:
     SceneObject* MasterExitWarning = nullptr;      // rooms/: close-room confirmation
     SceneObject* KickWarning = nullptr;            // rooms/: kick confirmation
     std::int32_t whichBigCard = 0;                 // play/: position of the big card opened last
+    SceneObject* ScreenMark = nullptr;             // rooms/ (ours): shown while shared screens watch
+    Label* ScreenMarkText = nullptr;               // rooms/ (ours)
+    SceneObject* DismissScreenButton = nullptr;    // rooms/ (ours): master control on the mark
 
     // ---- Player cards: play/ ----
     std::array<SceneObject*, 6> CharacterCard{};   // play/: "PeopleCard" .. "PeopleCard (5)"
@@ -125,6 +128,8 @@ public:
     void ExitWarningShow();                             // rooms/
     void MasterExitWarningShow();                       // rooms/
     void ExitRoomInit();                                // rooms/
+    void showWatchingScreens();                         // rooms/screens.cpp (ours): the header's mark
+    Task DismissScreens();                              // rooms/screens.cpp (ours): sends every screen away
     // rooms/ (ours): the big card, the editor, the confirmations and the invitation of the
     // last room are closed when a room is entered anew, so none shows a player or a setting
     // of a room the player has left.

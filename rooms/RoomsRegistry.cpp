@@ -19,6 +19,7 @@ void registerRooms(Registry& registry) {
     bindOp(registry, "RoomControl", "ChangeRoomProps", &RoomControl::ChangeRoomProps);
     bindOp(registry, "RoomControl", "KickConfirmDown", &RoomControl::KickConfirmDown);
     bindOp(registry, "RoomControl", "MasterExitWarningShow", &RoomControl::MasterExitWarningShow);
+    bindOp(registry, "RoomControl", "DismissScreens", &RoomControl::DismissScreens);
     bindOp(registry, "MainControl", "ExitRoom", &MainControl::ExitRoom);
     bindOp(registry, "MainControl", "exitRoom", &MainControl::exitRoom);
     bindOp(registry, "MainControl", "MasterExitRoom", &MainControl::MasterExitRoom);

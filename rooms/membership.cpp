@@ -34,6 +34,7 @@ void MainControl::AddRoomEvent() {
     subscriptions.push_back(c.onConnectionLost([this](const std::string& why) { onConnectionLost(why); }));
     subscriptions.push_back(c.onPlayerActivityChanged([this](const RoomPlayer& p) { onPlayerActivityChanged(p); }));
     subscriptions.push_back(c.onMasterChanged([this](const RoomPlayer& p) { onMasterChanged(p); }));
+    subscriptions.push_back(c.onWatchersChanged([] { RoomControl::_instance->showWatchingScreens(); }));
     roomSubscriptions_ = std::move(subscriptions);
 }
 

@@ -57,7 +57,9 @@ RoomPlayer playerFromWire(const OrderedJson& json) {
                       wireProperties(json, "props")};
 }
 
-Room roomFromWire(const OrderedJson& snapshot) {
+RoomWatcher watcherFromWire(const OrderedJson& json) { return RoomWatcher{wireInt(json, "watcher"), wireText(json, "userId")}; }
+
+Room roomFromWire(const OrderedJson& snapshot, std::int32_t watcherId) {
     Room room;
     room.name = wireText(snapshot, "name");
     room.properties = wireProperties(snapshot, "props");
@@ -72,7 +74,15 @@ Room roomFromWire(const OrderedJson& snapshot) {
         if (room.findPlayer(read.actorId)) throw WireError("the player list repeats actor " + std::to_string(read.actorId));
         room.players.push_back(std::move(read));
     }
-    if (!room.findPlayer(room.ownActorId)) throw WireError("the own actor is not in the player list");
+    // Older servers list no watchers.
+    if (snapshot.is_object() && snapshot.contains("watchers")) {
+        const auto& watchers = wireField(snapshot, "watchers");
+        if (!watchers.is_array()) throw WireError("field \"watchers\" is not an array");
+        for (const auto& watcher : watchers) room.watchers.push_back(watcherFromWire(watcher));
+    }
+    room.ownWatcherId = watcherId;
+    if (watcherId == 0 && !room.findPlayer(room.ownActorId)) throw WireError("the own actor is not in the player list");
+    if (watcherId != 0 && room.ownActorId != 0) throw WireError("a watcher's snapshot names an own actor");
     return room;
 }
 

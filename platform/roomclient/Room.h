@@ -22,6 +22,12 @@ struct RoomPlayer {
     PropertyMap properties;
 };
 
+// A shared screen that sees the room without a place in it.
+struct RoomWatcher {
+    std::int32_t id = 0;
+    std::string userId;
+};
+
 struct Room {
     std::string name;
     PropertyMap properties;
@@ -29,7 +35,11 @@ struct Room {
     bool open = true;
     bool visible = true;
     std::int32_t masterActorId = 0;
-    std::int32_t ownActorId = 0;
+    std::int32_t ownActorId = 0;  // 0 while watching
+    std::vector<RoomWatcher> watchers;
+    std::int32_t ownWatcherId = 0;  // set while this client watches instead of playing
+
+    bool watching() const { return ownWatcherId != 0; }
 
     bool ownPlayerIsMaster() const { return masterActorId == ownActorId; }
     // The user id of the master as the service names him, empty while it names nobody.
@@ -51,6 +61,8 @@ std::string wireText(const OrderedJson& message, const char* name);
 PropertyMap wireProperties(const OrderedJson& message, const char* name);
 
 RoomPlayer playerFromWire(const OrderedJson& json);
-Room roomFromWire(const OrderedJson& snapshot);
+// `watcherId` 0 reads a player's snapshot (his own actor must be listed), else a watcher's.
+Room roomFromWire(const OrderedJson& snapshot, std::int32_t watcherId = 0);
+RoomWatcher watcherFromWire(const OrderedJson& json);
 
 }  // namespace qa

@@ -88,14 +88,15 @@ CallbackAwaitable<Done> RoomClient::Impl::operation(std::string op, OrderedJson 
         if (self->closed) return done.fail(clientError(client_error::notConnected, "the client was closed"));
         if (!self->connected) return done.fail(clientError(client_error::notConnected, "not connected to the room server"));
         Impl* impl = self.get();
-        const bool joining = op == "join" || op == "joinRandom";
-        self->request(op, fields, [impl, apply, done, joining](const Reply& reply) {
+        const bool joining = op == "join" || op == "joinRandom" || op == "watch";
+        const std::string then = op == "watch" ? "watch" : "join";
+        self->request(op, fields, [impl, apply, done, joining, then](const Reply& reply) {
             if (!joining || !reply.move || !reply.move->room) return impl->settle(apply, done)(reply);
             // The room lives on another node: go there, then join it as if it had been here.
             const std::string target = *reply.move->room;
-            impl->follow(*reply.move, [impl, apply, done, target](std::exception_ptr error) {
+            impl->follow(*reply.move, [impl, apply, done, target, then](std::exception_ptr error) {
                 if (error) return done.fail(error);
-                impl->request("join", {{"name", target}}, impl->settle(apply, done));
+                impl->request(then, {{"name", target}}, impl->settle(apply, done));
             });
         });
     });
@@ -365,6 +366,16 @@ CallbackAwaitable<Done> RoomClient::leaveRoom() {
 
 CallbackAwaitable<Done> RoomClient::reconnectAndRejoin() { return impl_->reconnectAndRejoin(); }
 
+CallbackAwaitable<Done> RoomClient::watchRoom(std::string name) {
+    return impl_->operation("watch", {{"name", std::move(name)}}, [](Impl& client, const OrderedJson& body) {
+        client.room = roomFromWire(wireField(body, "room"), wireInt(body, "watcher"));
+    });
+}
+
+CallbackAwaitable<Done> RoomClient::dismissWatcher(std::int32_t watcherId) {
+    return impl_->operation("dismissWatcher", {{"watcher", watcherId}});
+}
+
 CallbackAwaitable<Done> RoomClient::setRoomProperties(PropertyMap changes) {
     return impl_->operation("setRoomProps", {{"props", toJson(changes)}});
 }
@@ -406,5 +417,8 @@ Subscription RoomClient::onConnectionLost(ConnectionLostSignal::Handler handler)
     return impl_->connectionLost.subscribe(std::move(handler));
 }
 Subscription RoomClient::onEvent(EventSignal::Handler handler) { return impl_->event.subscribe(std::move(handler)); }
+Subscription RoomClient::onWatchersChanged(WatchersSignal::Handler handler) {
+    return impl_->watchersChanged.subscribe(std::move(handler));
+}
 
 }  // namespace qa

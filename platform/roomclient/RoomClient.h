@@ -100,6 +100,11 @@ public:
     // Resumes the session with the token the server gave at connect, over a new connection when
     // the old one is lost, and takes the held place in the room again.
     CallbackAwaitable<Done> reconnectAndRejoin();
+    // Sees the room as a watcher (a shared screen): no place, no properties, no writes. The
+    // mirror holds the room as for a player, with `watching()` true; leaveRoom() ends it.
+    CallbackAwaitable<Done> watchRoom(std::string name);
+    // The master sends a watcher away.
+    CallbackAwaitable<Done> dismissWatcher(std::int32_t watcherId);
     CallbackAwaitable<Done> setRoomProperties(PropertyMap changes);
     CallbackAwaitable<Done> setPlayerProperties(PropertyMap changes);
     CallbackAwaitable<Done> setRoomOpen(bool open);
@@ -125,6 +130,9 @@ public:
     // Once per connection that was open: the socket ended, the server stopped or closed it.
     Subscription onConnectionLost(ConnectionLostSignal::Handler handler);
     Subscription onEvent(EventSignal::Handler handler);
+    // A watcher came or went; the mirror's list is already current.
+    using WatchersSignal = Signal<>;
+    Subscription onWatchersChanged(WatchersSignal::Handler handler);
 
     class Impl;
 

@@ -54,6 +54,7 @@ public:
     RoomClient::RemovedSignal removed;
     RoomClient::ConnectionLostSignal connectionLost;
     RoomClient::EventSignal event;
+    RoomClient::WatchersSignal watchersChanged;
 
 private:
     void request(std::string_view op, const OrderedJson& fields, ReplyHandler handler);
@@ -82,6 +83,8 @@ private:
     void onMasterChanged(const OrderedJson& message);
     void onEvent(const OrderedJson& message);
     void onRemoved(const OrderedJson& message);
+    void onWatcherJoined(const OrderedJson& message);
+    void onWatcherLeft(const OrderedJson& message);
     Room& roomForPush(const char* push);
     RoomPlayer& playerForPush(const char* push, std::int32_t actorId);
 

@@ -23,6 +23,8 @@ void RoomClient::Impl::onPush(const OrderedJson& message) {
         {"masterChanged", &Impl::onMasterChanged},
         {"event", &Impl::onEvent},
         {"removed", &Impl::onRemoved},
+        {"watcherJoined", &Impl::onWatcherJoined},
+        {"watcherLeft", &Impl::onWatcherLeft},
     };
     const auto kind = wireText(message, "push");
     auto it = handlers.find(kind);
@@ -105,6 +107,18 @@ void RoomClient::Impl::onEvent(const OrderedJson& message) {
     const auto payload = message.contains("data") ? wireProperties(message, "data") : PropertyMap{};
     const auto sender = wireInt(message, "sender");
     event.emit(static_cast<std::uint8_t>(code), payload, sender);
+}
+
+void RoomClient::Impl::onWatcherJoined(const OrderedJson& message) {
+    auto joined = watcherFromWire(wireField(message, "watcher"));
+    roomForPush("watcherJoined").watchers.push_back(std::move(joined));
+    watchersChanged.emit();
+}
+
+void RoomClient::Impl::onWatcherLeft(const OrderedJson& message) {
+    const auto id = wireInt(message, "watcher");
+    std::erase_if(roomForPush("watcherLeft").watchers, [&](const RoomWatcher& w) { return w.id == id; });
+    watchersChanged.emit();
 }
 
 void RoomClient::Impl::onRemoved(const OrderedJson& message) {

@@ -129,5 +129,41 @@ TEST_F(RoomClientRooms, RandomEntryMatchesLobbyKeysByKindAndValue) {
     EXPECT_EQ(seeker.currentRoom()->name, "couple");
 }
 
+TEST_F(RoomClientRooms, AWatcherMirrorsTheRoomAndTheMasterSeesAndDismissesIt) {
+    RoomClient& master = client("1");
+    RoomClient& screen = client("tv");
+    for (RoomClient* c : {&master, &screen}) ASSERT_EQ(run(c->connect()), 0);
+    RoomOptions options;
+    options.customRoomProperties = {{"Name", "abc"}};
+    ASSERT_EQ(run(master.createRoom("abc", options)), 0);
+    int changes = 0;
+    Subscription seen = master.onWatchersChanged([&] { ++changes; });
+    std::vector<int> removals;
+    Subscription gone = screen.onRemoved([&](int code, const std::string&) { removals.push_back(code); });
+
+    ASSERT_EQ(run(screen.watchRoom("abc")), 0);
+    const Room* watched = screen.currentRoom();
+    ASSERT_NE(watched, nullptr);
+    EXPECT_TRUE(watched->watching());
+    EXPECT_EQ(watched->properties, options.customRoomProperties);
+    ASSERT_EQ(watched->players.size(), 1u);
+    ASSERT_TRUE(pump([&] { return changes == 1; }));
+    ASSERT_EQ(master.currentRoom()->watchers.size(), 1u);
+    EXPECT_EQ(master.currentRoom()->watchers[0].userId, "tv");
+    EXPECT_FALSE(master.currentRoom()->watching());
+
+    // The screen's mirror follows the room; its writes are refused.
+    ASSERT_EQ(run(master.setRoomProperties({{"RevealIndex", 2}})), 0);
+    ASSERT_TRUE(pump([&] { return screen.currentRoom()->properties.getInt("RevealIndex") == 2; }));
+    EXPECT_EQ(run(screen.setRoomProperties({{"RevealIndex", 0}})), 4205);
+    EXPECT_EQ(run(screen.sendEvent(3, {}, ReceiverGroup::All)), 4205);
+
+    ASSERT_EQ(run(master.dismissWatcher(master.currentRoom()->watchers[0].id)), 0);
+    ASSERT_TRUE(pump([&] { return changes == 2 && !removals.empty(); }));
+    EXPECT_TRUE(master.currentRoom()->watchers.empty());
+    EXPECT_EQ(removals, std::vector<int>{4207});
+    EXPECT_EQ(screen.currentRoom(), nullptr);
+}
+
 }  // namespace
 }  // namespace qa::test

@@ -2,7 +2,9 @@
 #include "tests/game_support/GameFixture.h"
 
 #include "platform/roomclient/RoomClient.h"
+#include "roomservice/Settings.h"
 #include "rooms/RoomControl.h"
+#include "tests/roomservice/TestClient.h"
 
 namespace qa::testing {
 namespace {
@@ -163,6 +165,29 @@ TEST_F(CoupleRoomScreenTest, TheEditorHidesThePartyBankAndSavesItAsFilled) {
     });
     EXPECT_TRUE(waitHeader(master, "二人|2人|条件匹配|111-|不限时")) << header(master);
     EXPECT_FALSE(master.call([](Driver&) { return MainControl::_instance->getRoomPropert().getBool("PartyBank"); }));
+}
+
+TEST_F(RoomScreenTest, TheHeaderShowsAWatchingScreenAndTheMasterSendsItAway) {
+    constexpr const char* mark = "RoomCanvas/Header/ScreenMark";
+    constexpr const char* dismiss = "RoomCanvas/Header/ScreenMark/DismissScreenButton";
+    EXPECT_FALSE(shown(master, mark));
+    roomd::test::TestClient screen(serverPort());
+    screen.ok("connect", {{"appId", roomd::kDefaultAppId},
+                          {"appKey", roomd::kDefaultAppKey},
+                          {"userId", "tv"},
+                          {"gameVersion", "0.0.1"}});
+    screen.ok("watch", {{"name", "客厅"}});
+    for (GameDevice* device : {&master, &player}) {
+        ASSERT_TRUE(waitLabel(*device, "RoomCanvas/Header/ScreenMark/Text", "大屏幕在看"));
+        EXPECT_TRUE(shown(*device, mark));
+    }
+    EXPECT_TRUE(shown(master, dismiss));
+    EXPECT_FALSE(shown(player, dismiss));
+    master.call([&](Driver& d) { d.tap(dismiss); });
+    EXPECT_EQ(screen.push("removed")["code"], 4207);
+    ASSERT_TRUE(waitFor(player, [&](Driver& d) { return !d.shown(mark); }));
+    ASSERT_TRUE(waitFor(master, [&](Driver& d) { return !d.shown(mark); }));
+    EXPECT_EQ(memberCount(master), 2);
 }
 
 }  // namespace
