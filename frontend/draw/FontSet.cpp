@@ -12,6 +12,10 @@ namespace qa::frontend {
 namespace {
 
 constexpr int kMinPixels = 6;
+// How tall an emoji stands against the text's size: the colour font's own proportion of its
+// line to its em, so an emoji sits in a line of text as its designers drew it.
+constexpr float kEmojiHeight = 1.17f;
+constexpr char32_t kEmojiStyle = 0xFE0F;
 
 // The font fontconfig picks for `pattern` (which it takes), when `accept` takes it as well.
 std::optional<FontFile> matchFont(FcPattern* pattern, const std::function<bool(FcPattern*)>& accept) {
@@ -46,22 +50,30 @@ std::optional<FontFile> findCjkFont(bool bold) {
     return matchFont(pattern, [](FcPattern*) { return true; });
 }
 
-std::optional<FontFile> findFontWith(char32_t c) {
+namespace {
+
+// A font that has `c`: a scalable single-colour one (shapes to be tinted) or a colour one.
+std::optional<FontFile> fontWith(char32_t c, bool colour) {
     if (!FcInit()) return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
     FcCharSet* wanted = FcCharSetCreate();
     FcCharSetAddChar(wanted, c);
     FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
     FcCharSetDestroy(wanted);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcPatternAddBool(pattern, FC_COLOR, FcFalse);
-    // Lines are rendered white and tinted, which a colour (bitmap) emoji font cannot follow.
-    return matchFont(pattern, [c](FcPattern* font) {
+    if (!colour) FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcPatternAddBool(pattern, FC_COLOR, colour ? FcTrue : FcFalse);
+    return matchFont(pattern, [c, colour](FcPattern* font) {
         FcCharSet* chars = nullptr;
         return FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch && FcCharSetHasChar(chars, c) &&
-               has(font, FC_SCALABLE, true) && !has(font, FC_COLOR, true);
+               (colour || has(font, FC_SCALABLE, true)) && has(font, FC_COLOR, true) == colour;
     });
 }
+
+}  // namespace
+
+std::optional<FontFile> findFontWith(char32_t c) { return fontWith(c, false); }
+
+std::optional<FontFile> findColourFontWith(char32_t c) { return fontWith(c, true); }
 
 FontSet::FontSet() : regular_(findCjkFont(false)), bold_(findCjkFont(true)) {
     if (!regular_)
@@ -106,16 +118,44 @@ TTF_Font* FontSet::faceFor(char32_t c, TTF_Font* primary, int pixels) {
     return primary;
 }
 
+// The colour face for an emoji cluster: one whose first character the CJK face lacks, or that
+// asks for emoji style. A colour font is opened at one size: its pictures come in one size.
+TTF_Font* FontSet::colourFaceFor(std::string_view cluster, TTF_Font* primary) {
+    char32_t first = utf8::decodeAt(cluster, 0);
+    bool emojiStyle = false;
+    for (std::size_t at = 0; at < cluster.size(); at = utf8::next(cluster, at))
+        emojiStyle = emojiStyle || utf8::decodeAt(cluster, at) == kEmojiStyle;
+    if (first < 0x80 && !emojiStyle) return nullptr;
+    if (!emojiStyle && TTF_GlyphIsProvided32(primary, first)) return nullptr;
+    auto it = colourFallbacks_.find(first);
+    if (it == colourFallbacks_.end()) it = colourFallbacks_.emplace(first, findColourFontWith(first)).first;
+    if (!it->second) return nullptr;
+    TTF_Font* face = open(*it->second, 0);
+    return face && TTF_GlyphIsProvided32(face, first) ? face : nullptr;
+}
+
 std::vector<FontRun> FontSet::runs(std::string_view text, int pixels, bool bold) {
     std::vector<FontRun> out;
     TTF_Font* base = primary(pixels, bold);
     if (!base) return out;
+    auto append = [&](TTF_Font* face, std::string_view part, bool colour) {
+        if (out.empty() || out.back().font != face) {
+            float scale = colour ? kEmojiHeight * static_cast<float>(std::max(kMinPixels, pixels)) /
+                                       static_cast<float>(std::max(1, TTF_FontHeight(face)))
+                                 : 1;
+            out.push_back(FontRun{face, {}, colour, scale});
+        }
+        out.back().text.append(part);
+    };
     for (std::size_t at = 0; at < text.size();) {
-        std::size_t next = utf8::next(text, at);
-        TTF_Font* face = faceFor(utf8::decodeAt(text, at), base, pixels);
-        if (out.empty() || out.back().font != face) out.push_back(FontRun{face, {}});
-        out.back().text.append(text.substr(at, next - at));
-        at = next;
+        std::size_t end = utf8::nextCluster(text, at);
+        if (TTF_Font* colour = colourFaceFor(text.substr(at, end - at), base)) {
+            append(colour, text.substr(at, end - at), true);
+            at = end;
+            continue;
+        }
+        for (; at < end; at = utf8::next(text, at))
+            append(faceFor(utf8::decodeAt(text, at), base, pixels), text.substr(at, utf8::next(text, at) - at), false);
     }
     return out;
 }

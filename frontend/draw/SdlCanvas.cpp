@@ -46,8 +46,9 @@ float SdlCanvas::lineWidth(const std::string& line, int pixels, bool bold) {
 void SdlCanvas::text(const std::string& line, int pixels, bool bold, Point at, Color color) {
     auto rendered = text_.line(line, pixels, bold);
     if (!rendered.texture) return;
-    painter_.text(rendered.texture,
-                  Box{at.x, at.y, static_cast<float>(rendered.width), static_cast<float>(rendered.height)}, sdl(color));
+    Box box{at.x, at.y, static_cast<float>(rendered.width), static_cast<float>(rendered.height)};
+    painter_.text(rendered.texture, box, sdl(color));
+    if (rendered.colour) painter_.text(rendered.colour, box, SDL_Color{255, 255, 255, color.a});
 }
 
 void SdlCanvas::endFrame() {

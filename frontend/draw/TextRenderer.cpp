@@ -2,7 +2,10 @@
 
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace qa::frontend {
 namespace {
@@ -10,38 +13,71 @@ namespace {
 // Entries unused for this many frames (five seconds at 60 fps) are dropped.
 constexpr std::uint64_t kKeepFrames = 300;
 
-// One white line from runs of several faces, side by side on the primary face's baseline
-// (lowered when a fallback face reaches higher); nullptr when there is nothing to draw.
-SDL_Surface* renderRuns(const std::vector<FontRun>& runs, TTF_Font* primary) {
+struct FreeSurface {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, FreeSurface>;
+
+// A run rendered at its size: a shape in white, or a colour run's pictures scaled to the text.
+struct Part {
+    Surface surface;
+    int ascent;
+    bool colour;
+};
+
+Part renderRun(const FontRun& run) {
+    constexpr SDL_Color white{255, 255, 255, 255};
+    Surface drawn(TTF_RenderUTF8_Blended(run.font, run.text.c_str(), white));
+    int ascent = TTF_FontAscent(run.font);
+    if (!drawn || !run.colour) return Part{std::move(drawn), ascent, false};
+    int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(drawn->w) * run.scale)));
+    int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(drawn->h) * run.scale)));
+    Surface scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, drawn->format->format));
+    if (!scaled || SDL_SoftStretchLinear(drawn.get(), nullptr, scaled.get(), nullptr) != 0) return Part{nullptr, 0, true};
+    return Part{std::move(scaled), static_cast<int>(std::lround(static_cast<float>(ascent) * run.scale)), true};
+}
+
+Surface blank(int w, int h) {
+    Surface s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (s) SDL_FillRect(s.get(), nullptr, 0);
+    return s;
+}
+
+// One line from runs of several faces, side by side on the primary face's baseline (lowered
+// when another face reaches higher): the shapes in white, to be tinted, and the colour
+// pictures on a layer of their own, drawn as they are.
+std::pair<Surface, Surface> renderRuns(const std::vector<FontRun>& runs, TTF_Font* primary) {
     constexpr SDL_Color white{255, 255, 255, 255};
     if (runs.size() == 1 && runs[0].font == primary)
-        return TTF_RenderUTF8_Blended(primary, runs[0].text.c_str(), white);
-    struct Part {
-        SDL_Surface* surface;
-        int ascent;
-    };
+        return {Surface(TTF_RenderUTF8_Blended(primary, runs[0].text.c_str(), white)), nullptr};
     std::vector<Part> parts;
     int width = 0, ascent = primary ? TTF_FontAscent(primary) : 0, below = 0;
+    bool anyColour = false;
     for (auto& run : runs) {
-        SDL_Surface* s = TTF_RenderUTF8_Blended(run.font, run.text.c_str(), white);
-        if (!s) continue;
-        parts.push_back(Part{s, TTF_FontAscent(run.font)});
-        width += s->w;
-        ascent = std::max(ascent, parts.back().ascent);
-        below = std::max(below, s->h - parts.back().ascent);
+        auto part = renderRun(run);
+        if (!part.surface) continue;
+        width += part.surface->w;
+        ascent = std::max(ascent, part.ascent);
+        below = std::max(below, part.surface->h - part.ascent);
+        anyColour = anyColour || part.colour;
+        parts.push_back(std::move(part));
     }
-    if (parts.empty()) return nullptr;
-    SDL_Surface* line = SDL_CreateRGBSurfaceWithFormat(0, width, ascent + below, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (line) SDL_FillRect(line, nullptr, 0);
+    if (parts.empty()) return {};
+    auto shapes = blank(width, ascent + below);
+    auto pictures = anyColour ? blank(width, ascent + below) : nullptr;
     int x = 0;
     for (auto& part : parts) {
         SDL_Rect at{x, ascent - part.ascent, part.surface->w, part.surface->h};
-        SDL_SetSurfaceBlendMode(part.surface, SDL_BLENDMODE_NONE);
-        if (line) SDL_BlitSurface(part.surface, nullptr, line, &at);
+        SDL_SetSurfaceBlendMode(part.surface.get(), SDL_BLENDMODE_NONE);
+        if (auto* layer = part.colour ? pictures.get() : shapes.get()) SDL_BlitSurface(part.surface.get(), nullptr, layer, &at);
         x += part.surface->w;
-        SDL_FreeSurface(part.surface);
     }
-    return line;
+    return {std::move(shapes), std::move(pictures)};
+}
+
+void destroy(const RenderedLine& line) {
+    if (line.texture) SDL_DestroyTexture(line.texture);
+    if (line.colour) SDL_DestroyTexture(line.colour);
 }
 
 }  // namespace
@@ -49,8 +85,7 @@ SDL_Surface* renderRuns(const std::vector<FontRun>& runs, TTF_Font* primary) {
 TextRenderer::TextRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
 
 TextRenderer::~TextRenderer() {
-    for (auto& [key, entry] : textures_)
-        if (entry.line.texture) SDL_DestroyTexture(entry.line.texture);
+    for (auto& [key, entry] : textures_) destroy(entry.line);
 }
 
 float TextRenderer::measure(std::string_view text, int pixels, bool bold) {
@@ -58,7 +93,7 @@ float TextRenderer::measure(std::string_view text, int pixels, bool bold) {
     for (auto& run : fonts_.runs(text, pixels, bold)) {
         int w = 0, h = 0;
         TTF_SizeUTF8(run.font, run.text.c_str(), &w, &h);
-        total += w;
+        total += run.colour ? std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * run.scale))) : w;
     }
     return static_cast<float>(total);
 }
@@ -93,12 +128,14 @@ RenderedLine TextRenderer::line(const std::string& text, int pixels, bool bold) 
 }
 
 RenderedLine TextRenderer::render(const std::string& text, int pixels, bool bold) {
-    SDL_Surface* surface = renderRuns(fonts_.runs(text, pixels, bold), fonts_.primary(pixels, bold));
-    if (!surface) return {};
-    RenderedLine rendered{SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h};
-    SDL_FreeSurface(surface);
-    if (rendered.texture) SDL_SetTextureBlendMode(rendered.texture, SDL_BLENDMODE_BLEND);
-    return rendered;
+    auto [shapes, pictures] = renderRuns(fonts_.runs(text, pixels, bold), fonts_.primary(pixels, bold));
+    if (!shapes) return {};
+    auto texture = [this](SDL_Surface* s) {
+        SDL_Texture* t = s ? SDL_CreateTextureFromSurface(renderer_, s) : nullptr;
+        if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        return t;
+    };
+    return RenderedLine{texture(shapes.get()), texture(pictures.get()), shapes->w, shapes->h};
 }
 
 void TextRenderer::endFrame() {
@@ -112,7 +149,7 @@ void TextRenderer::endFrame() {
             return true;
         });
     };
-    dropUnused(textures_, [](const auto& e) { if (e.line.texture) SDL_DestroyTexture(e.line.texture); });
+    dropUnused(textures_, [](const auto& e) { destroy(e.line); });
     dropUnused(wraps_, [](const auto&) {});
     fonts_.age(frame_, kKeepFrames);
 }

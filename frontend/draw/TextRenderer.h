@@ -1,7 +1,8 @@
 #pragma once
 // Text in pixels: measures, line breaks and the textures of rendered lines, drawn with the
 // faces of a FontSet (a line that mixes faces is put together on one baseline). Lines are
-// rendered white and tinted when drawn, so a colour change costs nothing. Faces, textures and
+// rendered white and tinted when drawn, so a colour change costs nothing; the colour emoji of
+// a line lie on a layer of their own, drawn untinted over it. Faces, textures and
 // line breaks are cached by size and text and dropped after a few seconds unused, which keeps
 // a ticking countdown or a window being resized from piling them up. Main thread; owns its
 // textures.
@@ -22,6 +23,7 @@ namespace qa::frontend {
 
 struct RenderedLine {
     SDL_Texture* texture = nullptr;  // nullptr for an empty line
+    SDL_Texture* colour = nullptr;   // the colour emoji, when the line has any
     int width = 0;
     int height = 0;
 };

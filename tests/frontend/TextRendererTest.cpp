@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,7 @@ protected:
         EXPECT_TRUE(rendered.texture) << line;
         SDL_Rect at{0, 0, rendered.width, rendered.height};
         SDL_RenderCopy(renderer_.get(), rendered.texture, nullptr, &at);
+        if (rendered.colour) SDL_RenderCopy(renderer_.get(), rendered.colour, nullptr, &at);
         auto* first = static_cast<const std::uint32_t*>(target_->pixels);
         return {first, first + target_->w * target_->h};
     }
@@ -65,15 +67,41 @@ TEST_F(TextRendererTest, AMixedLineKeepsItsPartsSideBySide) {
     EXPECT_NE(drawn(mixed), drawn("阿明的派对"));
 }
 
+// How many drawn pixels have a clear hue (not white, grey or black).
+std::size_t coloured(const std::vector<std::uint32_t>& pixels) {
+    std::size_t n = 0;
+    for (auto p : pixels) {
+        int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        if ((p >> 24) > 128 && std::max({r, g, b}) - std::min({r, g, b}) > 60) ++n;
+    }
+    return n;
+}
+
+TEST_F(TextRendererTest, EmojiAreDrawnInTheirColoursAtTheTextsSize) {
+    EXPECT_GT(coloured(drawn("🎉")), 50u) << "a party popper in colour, not a white shape to be tinted";
+    EXPECT_EQ(coloured(drawn("阿明")), 0u);
+    auto line = text_->line("阿明🎉", kPixels, false);
+    EXPECT_TRUE(line.colour);
+    EXPECT_LE(line.height, text_->height(kPixels, false) + 2) << "the emoji fits the line";
+    float emoji = width("🎉");
+    EXPECT_GT(emoji, kPixels * 0.8f);
+    EXPECT_LT(emoji, kPixels * 1.6f);
+    EXPECT_FLOAT_EQ(width("👨\u200D👩\u200D👧"), emoji) << "a family sequence is one picture";
+    EXPECT_GT(coloured(drawn("❤\uFE0F")), 50u) << "emoji style asked for by its selector";
+    const std::string england = "🏴\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F";
+    EXPECT_FLOAT_EQ(width(england), emoji) << "a flag spelled in tags is one picture";
+    EXPECT_NE(drawn(england), drawn("🏴"));
+}
+
 TEST_F(TextRendererTest, InvisibleJoinersAndSelectorsDrawNothing) {
     struct Case {
         const char* with;
         const char* without;
     } cases[] = {
         {"👍\uFE0F", "👍"},             // emoji presentation selector
-        {"👨\u200D👩", "👨👩"},          // zero-width joiner of a family sequence
+        {"🎉\u200D🐱", "🎉🐱"},          // a zero-width joiner that joins nothing the font knows
         {"你\u200B好", "你好"},          // zero-width space
-        {"🏴\U000E0067\U000E0062\U000E007F", "🏴"},  // tag characters, which no font draws
+        {"你\U000E0067\U000E0062", "你"},  // tag characters outside a flag
     };
     for (auto& c : cases) {
         EXPECT_FLOAT_EQ(width(c.with), width(c.without)) << c.without;
