@@ -20,6 +20,13 @@ std::string percentEncoded(std::string_view text) {
     return out;
 }
 
+bool isLoopback(std::string_view host) {
+    const auto endsWith = [&](std::string_view tail) {
+        return host.size() >= tail.size() && host.substr(host.size() - tail.size()) == tail;
+    };
+    return host.rfind("127.", 0) == 0 || host == "::1" || host == "localhost" || endsWith(".localhost");
+}
+
 std::string joinLink(bool secure, std::string_view host, std::uint16_t port, std::string_view room) {
     const bool v6 = host.find(':') != std::string_view::npos;
     return fmt::format("{}://{}{}{}:{}/?room={}", secure ? "https" : "http", v6 ? "[" : "", host, v6 ? "]" : "", port,
@@ -34,9 +41,16 @@ Invitations::Invitations(std::optional<OwnServer> own, const Settings& settings,
     }
     if (auto address = ServerAddress::parse(settings.server)) {
         secure_ = address->secure;
-        host_ = address->host;
+        host_ = isLoopback(address->host) && !configuredAddress_.empty() ? configuredAddress_ : address->host;
         port_ = address->port;
     }
+}
+
+std::string Invitations::unreachable() const {
+    return fmt::format(
+        "房间服务器只在这台电脑上（{}）监听，手机打不开这个地址。\n请让它也在局域网上监听"
+        "（qagame-roomd --listen 0.0.0.0:{}），再在设置的 [invite] 里把 address 设为这台电脑的局域网地址。",
+        host_, port_);
 }
 
 std::optional<std::string> Invitations::openToNetwork() {
@@ -56,7 +70,9 @@ std::optional<std::string> Invitations::openToNetwork() {
     return std::nullopt;
 }
 
-std::string Invitations::link(std::string_view room) const { return joinLink(secure_, host_, port_, room); }
+std::string Invitations::link(std::string_view room, std::string_view code) const {
+    return joinLink(secure_, host_, port_, code.empty() ? room : code);
+}
 
 CallbackAwaitable<PictureRef> Invitations::qrCode(std::string link, int side) const {
     return CallbackAwaitable<PictureRef>([draw = qrCodes_, link = std::move(link), side](Completer<PictureRef> done) {

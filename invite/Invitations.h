@@ -3,8 +3,10 @@
 // and the opening of the game's own room server to the local network that the link needs.
 // That server listens on this machine only until the host agrees in the invite panel (asked
 // once) or the settings say so. A game that plays on another server invites to that one,
-// its address turned into the web page's (ws:// to http://, wss:// to https://). Main thread
-// of the device.
+// its address turned into the web page's (ws:// to http://, wss:// to https://), unless that
+// address is this machine's loopback, which no phone reaches: then the settings' network
+// address stands for it, and without one there is no link to give. The link carries the
+// room's short code (docs/protocol.md) where the server gives one. Main thread of the device.
 
 #include "platform/core/Picture.h"
 #include "platform/core/Task.h"
@@ -36,6 +38,10 @@ using QrDrawer = std::function<void(const std::string& text, int side, std::func
 // with the device's picture downloader; a failed download is no code (logged).
 QrDrawer qrCodesFromServer(std::string origin);
 
+// True for a host name or address that reaches this machine only (127.0.0.0/8, ::1,
+// localhost).
+bool isLoopback(std::string_view host);
+
 class Invitations {
 public:
     // `own` is the game's own server when it runs one, else nothing; without `qrCodes` the
@@ -43,15 +49,20 @@ public:
     Invitations(std::optional<OwnServer> own, const Settings& settings, QrDrawer qrCodes = {});
 
     // True when the link can be given out as it is; false while the game's own server still
-    // listens on this machine only and the host has not agreed to open it.
-    bool ready() const { return !own_ || openToNetwork_; }
+    // listens on this machine only and the host has not agreed to open it, or while the
+    // other server the game plays on is on loopback (unreachable()).
+    bool ready() const { return own_ ? openToNetwork_ : !isLoopback(host_); }
     // True when the players who can join are those on this machine's network.
     bool onLocalNetwork() const { return own_.has_value(); }
+    // What the host can do when the other server the game plays on is reachable from this
+    // machine only, in the player's words; meaningful when !ready() && !onLocalNetwork().
+    std::string unreachable() const;
     // Opens the game's own server to this machine's network; the problem, in the player's
     // words, when it cannot.
     std::optional<std::string> openToNetwork();
-    // The join link of `room`; meaningful once ready().
-    std::string link(std::string_view room) const;
+    // The join link of the room named `room` with the short code `code` (empty where the
+    // server gives none: the link carries the name); meaningful once ready().
+    std::string link(std::string_view room, std::string_view code) const;
     // The link as a QR code; null where no QR codes can be drawn.
     CallbackAwaitable<PictureRef> qrCode(std::string link, int side) const;
 
@@ -68,7 +79,8 @@ private:
 // `text` with every byte outside the URL's unreserved characters written as %XX.
 std::string percentEncoded(std::string_view text);
 
-// "http://host:port/?room=NAME" (https with `secure`), IPv6 hosts in brackets.
+// "http://host:port/?room=NAME" (https with `secure`), IPv6 hosts in brackets; NAME may be a
+// room's name or its short code, which the server resolves alike.
 std::string joinLink(bool secure, std::string_view host, std::uint16_t port, std::string_view room);
 
 }  // namespace qa

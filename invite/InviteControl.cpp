@@ -15,10 +15,9 @@ constexpr const char* askText =
 constexpr const char* localHint = "和这台电脑在同一网络（同一个无线网）里的玩家，用手机扫码或打开链接就能加入。";
 constexpr const char* serverHint = "用手机扫码或打开链接，就能加入这个房间。";
 
-std::string currentRoomName() {
+const Room* currentRoom() {
     auto* main = MainControl::_instance;
-    const Room* room = main && main->client ? main->client->currentRoom() : nullptr;
-    return room ? room->name : std::string();
+    return main && main->client ? main->client->currentRoom() : nullptr;
 }
 }  // namespace
 
@@ -44,10 +43,13 @@ void InviteControl::onCreated() { _instance = this; }
 
 void InviteControl::Open() {
     object().setShown(true);
-    if (Device::current().service<Invitations>().ready())
+    const auto& invitations = Device::current().service<Invitations>();
+    if (invitations.ready())
         showLink();
-    else
+    else if (invitations.onLocalNetwork())
         showMessage(askText, true);
+    else
+        showMessage(invitations.unreachable(), false);
 }
 
 void InviteControl::AllowNetwork() {
@@ -59,16 +61,17 @@ void InviteControl::AllowNetwork() {
 
 void InviteControl::showLink() {
     const auto& invitations = Device::current().service<Invitations>();
-    const std::string room = currentRoomName();
-    if (room.empty()) {
+    const Room* room = currentRoom();
+    if (!room) {
         showMessage("现在不在房间里，没有可以邀请的房间。", false);
         return;
     }
-    const std::string link = invitations.link(room);
-    title_->text = "邀请好友加入「" + room + "」";
+    const std::string link = invitations.link(room->name, room->code);
+    title_->text = "邀请好友加入「" + room->name + "」";
     link_->text = link;
     showQrCode(link);
-    hint_->text = invitations.onLocalNetwork() ? localHint : serverHint;
+    const std::string codeLine = room->code.empty() ? "" : "房间号 " + room->code + "（加入房间时也可以输入）\n";
+    hint_->text = codeLine + (invitations.onLocalNetwork() ? localHint : serverHint);
     code_->setShown(true);
     message_->setShown(false);
     showButtons(false);

@@ -46,7 +46,7 @@ Message removedPush(ErrorCode code, const char* reason) {
 
 Registry::Registry(const Settings& settings, const Clock& clock, Directory& directory, Metrics& metrics)
     : settings_(settings), clock_(clock), directory_(directory), metrics_(metrics),
-      parking_(settings.limits.maxParkedPerUser, settings.limits.maxParkedPerAddress) {}
+      codes_(settings.limits.maxRooms), parking_(settings.limits.maxParkedPerUser, settings.limits.maxParkedPerAddress) {}
 
 Registry::~Registry() = default;
 
@@ -187,6 +187,7 @@ void Registry::eraseRoom(const std::string& name) {
     if (auto it = rooms_.find(name); it != rooms_.end()) {
         parking_.leave({it->second.get(), nullptr});
         releaseWatchers(*it->second);
+        codes_.release(it->second->code);
     }
     directory_.releaseRoom(name);  // before the erase: `name` may be the room's own
     rooms_.erase(name);
@@ -223,6 +224,7 @@ Json Registry::create(Connection& connection, const std::string& name, RoomOptio
     Room& created = *room;
     created.creatorUser = identity.userId;
     created.creatorAddress = identity.address;
+    created.code = codes_.assign(created);
     rooms_.emplace(name, std::move(room));
     metrics_.rooms = static_cast<std::int64_t>(rooms_.size());
     log().info("room created \"{}\" by user {} (at most {} players)", logText(name), logText(identity.userId),
@@ -244,14 +246,7 @@ Json Registry::join(Connection& connection, const std::string& name) {
     if (identity.room != nullptr) {
         throw RequestError(ErrorCode::AlreadyInRoom, "already in a room");
     }
-    auto it = rooms_.find(name);
-    if (it == rooms_.end()) {
-        if (auto move = directory_.findRoom(name, identity)) {
-            throw Moved(*move, fmt::format("room \"{}\" lives on another node", name));
-        }
-        throw RequestError(ErrorCode::NoSuchRoom, fmt::format("no room named \"{}\"", name));
-    }
-    Room& room = *it->second;
+    Room& room = roomNamed(identity, name);
     if (!room.options().open) {
         throw RequestError(ErrorCode::RoomClosed, fmt::format("room \"{}\" is closed", name));
     }
@@ -259,6 +254,21 @@ Json Registry::join(Connection& connection, const std::string& name) {
         throw RequestError(ErrorCode::RoomFull, fmt::format("room \"{}\" is full", name));
     }
     return enter(identity, room);
+}
+
+Room* Registry::findRoom(const std::string& text) {
+    auto it = rooms_.find(text);
+    return it != rooms_.end() ? it->second.get() : codes_.find(text);
+}
+
+Room& Registry::roomNamed(const Identity& identity, const std::string& text) {
+    if (Room* room = findRoom(text)) {
+        return *room;
+    }
+    if (auto move = directory_.findRoom(text, identity)) {
+        throw Moved(*move, fmt::format("room \"{}\" lives on another node", text));
+    }
+    throw RequestError(ErrorCode::NoSuchRoom, fmt::format("no room named \"{}\"", text));
 }
 
 Json Registry::joinRandom(Connection& connection, const PropertyMap& match) {
@@ -326,14 +336,7 @@ Json Registry::watch(Connection& connection, const std::string& name) {
     if (identity.room != nullptr || identity.watching != nullptr) {
         throw RequestError(ErrorCode::AlreadyInRoom, identity.room != nullptr ? "a player cannot watch" : "already watching");
     }
-    auto it = rooms_.find(name);
-    if (it == rooms_.end()) {
-        if (auto move = directory_.findRoom(name, identity)) {
-            throw Moved(*move, fmt::format("room \"{}\" lives on another node", name));
-        }
-        throw RequestError(ErrorCode::NoSuchRoom, fmt::format("no room named \"{}\"", name));
-    }
-    Room& room = *it->second;
+    Room& room = roomNamed(identity, name);
     if (!room.options().open) {
         throw RequestError(ErrorCode::RoomClosed, fmt::format("room \"{}\" is closed", name));
     }

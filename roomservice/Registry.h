@@ -19,6 +19,7 @@
 #include "roomservice/Clock.h"
 #include "roomservice/Parking.h"
 #include "roomservice/Room.h"
+#include "roomservice/RoomCodes.h"
 #include "roomservice/Settings.h"
 #include "roomservice/directory/Directory.h"
 
@@ -66,11 +67,17 @@ public:
     void sweep();
     // Tells every member that the server is going away.
     void shutdown();
+    // The room of this node that a player means by `text`: the room of that name, else the
+    // room whose short code it is; none when neither is here.
+    Room* findRoom(const std::string& text);
     // How many places the rooms hold, a player who lost his connection included.
     std::size_t memberCount() const;
 
 private:
     Identity& identityOf(Connection& connection);
+    // The room `text` means here (findRoom), else a move to the node holding a room of that
+    // name, else 4301.
+    Room& roomNamed(const Identity& identity, const std::string& text);
     // The room and active place of the connection's user; 4201 otherwise.
     std::pair<Room*, Player*> activePlace(Connection& connection);
     // Refuses, with 4205, what a watcher may not do: anything but looking and leaving.
@@ -102,6 +109,7 @@ private:
     std::map<std::string, Identity> identities_;  // a map's entries stay where they are
     std::map<std::string, std::unique_ptr<Room>> rooms_;
     std::uint64_t roomsCreated_ = 0;
+    RoomCodes codes_;
     Parking parking_;
 };
 

@@ -235,6 +235,7 @@ Json Room::snapshotFor(std::int32_t you) const {
         players.push_back(playerJson(p));
     }
     return Json{{"name", name_},
+                {"code", code},
                 {"maxPlayers", options_.maxPlayers},
                 {"open", options_.open},
                 {"visible", options_.visible},

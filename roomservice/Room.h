@@ -115,6 +115,8 @@ public:
     // Who created it, charged while it lives on empty.
     std::string creatorUser;
     std::string creatorAddress;
+    // Its short code on this node (RoomCodes.h), in every snapshot.
+    std::string code;
 
 private:
     void reviewMaster();

@@ -62,6 +62,7 @@ RoomWatcher watcherFromWire(const OrderedJson& json) { return RoomWatcher{wireIn
 Room roomFromWire(const OrderedJson& snapshot, std::int32_t watcherId) {
     Room room;
     room.name = wireText(snapshot, "name");
+    if (snapshot.contains("code")) room.code = wireText(snapshot, "code");
     room.properties = wireProperties(snapshot, "props");
     room.open = wireBool(snapshot, "open");
     room.visible = wireBool(snapshot, "visible");

@@ -30,6 +30,7 @@ struct RoomWatcher {
 
 struct Room {
     std::string name;
+    std::string code;  // the short code joins accept for the name; empty from a server without codes
     PropertyMap properties;
     std::vector<RoomPlayer> players;
     bool open = true;

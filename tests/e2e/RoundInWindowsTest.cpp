@@ -371,7 +371,9 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
 }
 
 // The host's invite panel: it asks before opening the game's own server to the network, then
-// shows the room's join link, and the QR code drawn in the window reads back as that link.
+// shows the room's join link, which carries the room's short code, and the QR code drawn in
+// the window reads back as that link; a friend who types the code in the join dialog (in
+// lower case) lands in the room.
 // The "network address" is 127.0.0.2, a loopback address, so nothing listens beyond this machine.
 TEST_F(RoundInWindows, TheInvitePanelsQrCodeReadsAsItsLink) {
     if (std::system("command -v zbarimg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no zbarimg to read the QR code";
@@ -394,7 +396,11 @@ TEST_F(RoundInWindows, TheInvitePanelsQrCodeReadsAsItsLink) {
     ASSERT_TRUE(host.tap(panel + "ConfirmButton"));
     ASSERT_TRUE(host.shown(panel + "Code"));
     const std::string link = host.label(panel + "Code/Link");
-    EXPECT_EQ(link, "http://127.0.0.2:" + std::to_string(port_) + "/?room=%E5%91%A8%E6%9C%AB%E6%B4%BE%E5%AF%B9");
+    const std::string prefix = "http://127.0.0.2:" + std::to_string(port_) + "/?room=";
+    ASSERT_EQ(link.substr(0, prefix.size()), prefix);
+    const std::string code = link.substr(prefix.size());
+    EXPECT_EQ(code.size(), 4u) << link;
+    EXPECT_NE(host.label(panel + "Code/Hint").find("房间号 " + code), std::string::npos);
     const auto shot = outputDir / "invite-2-link.png";
     ASSERT_TRUE(host.act("screenshot " + quoted(shot.string())));
 
@@ -411,6 +417,18 @@ TEST_F(RoundInWindows, TheInvitePanelsQrCodeReadsAsItsLink) {
     ASSERT_TRUE(host.tap(panel + "CloseButton"));
     ASSERT_TRUE(host.tap("RoomCanvas/InviteButton"));
     EXPECT_TRUE(host.shown(panel + "Code"));
+
+    Player guest("guest", 34, port_);
+    ASSERT_TRUE(guest.waitShown("PrivateCanvas"));
+    ASSERT_TRUE(guest.tap("PrivateCanvas/OKButton"));
+    ASSERT_TRUE(openOnceConnected(guest, "StartCanvas/EnterRoomButton", "EnterRoomCanvas"));
+    guest.tap("EnterRoomCanvas/SearchEnter");
+    std::string typed = code;
+    std::transform(typed.begin(), typed.end(), typed.begin(), [](unsigned char c) { return std::tolower(c); });
+    guest.type("EnterRoomCanvas/RoomName", typed);
+    ASSERT_TRUE(guest.tap("EnterRoomCanvas/ConfirmButton"));
+    ASSERT_TRUE(guest.waitShown("RoomCanvas"));
+    EXPECT_EQ(guest.label("RoomCanvas/Header/roomName"), "周末派对");
 }
 
 }  // namespace

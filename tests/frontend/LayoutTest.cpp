@@ -87,7 +87,7 @@ struct LongestTexts {
             {"InviteCanvas/Title", "邀请好友加入「" + room + "」"},
             {"InviteCanvas/Message", "开启后，和这台电脑连着同一网络（同一个无线网）的玩家，都能用手机扫码或打开链接加入这个房间。\n要开启吗？"},
             {"Code/Link", "http://255.255.255.255:65535/?room=" + repeat("%E5%98%89", limits.roomName)},
-            {"Code/Hint", "和这台电脑在同一网络（同一个无线网）里的玩家，用手机扫码或打开链接就能加入。"},
+            {"Code/Hint", "房间号 WWWWW（加入房间时也可以输入）\n和这台电脑在同一网络（同一个无线网）里的玩家，用手机扫码或打开链接就能加入。"},
         };
     }
     // The most specific entry: "Detail/Answer" before "Answer".

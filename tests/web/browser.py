@@ -163,7 +163,9 @@ class Tab:
 
 
 class Browser:
-    def __init__(self):
+    def __init__(self, host_rules=None):
+        """host_rules: chromium's resolver rules, e.g. "MAP party.test 127.0.0.1" to open a
+        loopback server under a name the page does not take for this machine's own."""
         self.profile = tempfile.mkdtemp(prefix="qagame-chromium-")
         args = ["chromium", "--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--remote-debugging-port=0",
@@ -171,6 +173,8 @@ class Browser:
                 f"--user-data-dir={self.profile}", "about:blank"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")
+        if host_rules:
+            args.insert(1, f"--host-resolver-rules={host_rules}")
         self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
         deadline = time.monotonic() + 20

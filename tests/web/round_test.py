@@ -6,8 +6,9 @@ the server it came from. The desktop device (`qagame --headless --control stdio`
 room; two browser pages,
 each in a browser context of its own (two phones), open the join link, pass the consent gate,
 fill in their profiles through the HTML input (Chinese through an input method, an emoji),
-and join; the first reads the QR code of its invite panel (drawn by the room server) back as
-the link the panel shows. One page answers the question; the other is closed mid-question and must show up to
+and join: the first by the room's name, and it reads the QR code of its invite panel (drawn by
+the room server) back as the link the panel shows; the second opens that link, which carries
+the room's short code. One page answers the question; the other is closed mid-question and must show up to
 the others as an inactive player. After the reveal the first page taps the names, saves an
 answer, reads it in the saved list, reloads, and still has its profile and the saved answer.
 Screenshots of every browser screen are kept in the output folder.
@@ -29,6 +30,9 @@ from browser import Browser  # noqa: E402
 from checks import free_port, run_script  # noqa: E402
 
 ROOM = "周末派对"
+# The pages open the loopback server under this name: the invite panel of a page that came
+# from a loopback address gives no link, since no phone could open it.
+PAGE_HOST = "party.test"
 APP_KEY = "Qa7rT2mXc9LpW4nZ8bVy3KdH6sJf1GqE5uNw0RoA"
 CARD = "RoomCanvas/PeopleCard ({})"
 
@@ -86,7 +90,8 @@ async def join_by_link(c, tab, name, out, typing, touch):
     await tab.screenshot(f"{out}/{name}-1-consent.png")
     await tab.tap("PrivateCanvas/OKButton", touch)
     c.check(await tab.wait_shown("EnterRoomCanvas", 15), f"{name}: the link opens the join dialog once connected")
-    c.check(await tab.label("EnterRoomCanvas/RoomName") == ROOM, f"{name}: the link fills in the room's name")
+    room = urllib.parse.parse_qs(urllib.parse.urlparse(tab.link).query)["room"][0]
+    c.check(await tab.label("EnterRoomCanvas/RoomName") == room, f"{name}: the link fills in the room: {room}")
     await tab.screenshot(f"{out}/{name}-2-join-dialog.png")
     await tab.tap("EnterRoomCanvas/CloseButton", touch)
 
@@ -105,9 +110,9 @@ async def join_by_link(c, tab, name, out, typing, touch):
     c.check(await tab.label("StartCanvas/WelcomeText") == "欢迎！" + name, f"{name}: the profile is saved")
 
     await tab.tap("StartCanvas/EnterRoomButton", touch)
-    if await tab.label("EnterRoomCanvas/RoomName") != ROOM:
+    if await tab.label("EnterRoomCanvas/RoomName") != room:
         await tab.tap("EnterRoomCanvas/RoomName", touch)
-        await tab.type(ROOM)
+        await tab.type(room)
     await tab.tap("EnterRoomCanvas/ConfirmButton", touch)
     c.check(await tab.wait_shown("RoomCanvas", 10), f"{name}: joins the room")
 
@@ -119,12 +124,15 @@ def read_qr_code(picture):
 
 
 async def invite_panel(c, tab, name, out):
-    """The page's invite panel shows the room server's QR code of the link it shows."""
+    """The page's invite panel shows the room server's QR code of the link it shows, a link to
+    the server the page came from with the room's short code; the link is returned."""
     panel = "RoomCanvas/InviteCanvas/"
     await tab.tap("RoomCanvas/InviteButton")
     c.check(await tab.wait_shown(panel + "Code/QrCode", 10), f"{name}: the invite panel shows a QR code")
     link = await tab.label(panel + "Code/Link")
-    c.check(link == tab.link, f"{name}: the panel's link is the join link: {link!r}")
+    code = link.rpartition("?room=")[2]
+    c.check(link.startswith(tab.link.partition("?")[0] + "?room=") and len(code) == 4 and code.isalnum(),
+            f"{name}: the panel's link carries the room's short code: {link!r}")
     await asyncio.sleep(0.2)  # the frame after the picture arrived
     shot = f"{out}/{name}-5-invite.png"
     await tab.screenshot(shot)
@@ -135,6 +143,7 @@ async def invite_panel(c, tab, name, out):
             f"{name}: the invite panel's close button is centred")
     await tab.tap(panel + "CloseButton")
     c.check(not await tab.shown("RoomCanvas/InviteCanvas"), f"{name}: the invite panel closes")
+    return link
 
 
 async def type_plain(tab, text):
@@ -155,7 +164,7 @@ async def play(c, args, out):
                              env=dict(os.environ, QAGAME_APP_KEY=APP_KEY, XDG_CONFIG_HOME=work))
     os.makedirs(f"{work}/desktop", exist_ok=True)
     master = Desktop(args.qagame, server, f"{work}/desktop")
-    browser = Browser()
+    browser = Browser(host_rules=f"MAP {PAGE_HOST} 127.0.0.1")
     try:
         c.check(master.wait_shown("PrivateCanvas") and master.act("tap", "PrivateCanvas/OKButton"), "desktop: consent")
         c.check(master.open_once_connected("StartCanvas/CreateRoomButton", "CreatRoomCanvas"), "desktop: create dialog")
@@ -164,16 +173,17 @@ async def play(c, args, out):
         c.check(master.act("tap", "CreatRoomCanvas/ConfirmButton") and master.wait_shown("RoomCanvas"),
                 "desktop: the room is made")
 
-        link = f"http://127.0.0.1:{roomd_port}/?room={urllib.parse.quote(ROOM)}"
+        # The laptop opens a link by the room's name; the phone opens the one the laptop's
+        # invite panel gives, by the room's short code.
         laptop, phone = await browser.tab(), await browser.tab()
-        laptop.link = phone.link = link
+        laptop.link = f"http://{PAGE_HOST}:{roomd_port}/?room={urllib.parse.quote(ROOM)}"
         await laptop.size(1280, 720)
         await phone.size(844, 390, mobile=True)
         await join_by_link(c, laptop, "小红", out, type_plain, touch=False)
+        phone.link = await invite_panel(c, laptop, "小红", out)
         await join_by_link(c, phone, "小蓝", out, type_by_input_method, touch=True)
         await laptop.screenshot(f"{out}/小红-5-room.png")
         await phone.screenshot(f"{out}/小蓝-5-room.png")
-        await invite_panel(c, laptop, "小红", out)
 
         # The master draws; the question reaches both pages.
         time.sleep(1)
