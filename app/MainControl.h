@@ -150,6 +150,10 @@ public:
     Task ChangeRoomQuestionCustomproperties(PropertyMap newproperties);  // play/
     Task SendTitle(std::int32_t Actorid);      // play/
     Task SaveNowAnswer();                      // play/
+    // screen/feed.cpp (ours): the master keeps the shared screens' room properties current.
+    Task tellScreens(PropertyMap state);
+    void screensAnswering(const std::string& question);
+    void screensReveal();
     Task isAllReady();                         // play/
     Task Addnumber();                          // play/
     Task Changenumber(std::int32_t number);    // play/

@@ -59,6 +59,7 @@ void onAllReady(MainControl& main, RoomControl& room, const PropertyMap& eventDa
     room.StartAnswerButton->setShown(false);
     if (ownPlayerIsMaster()) room.GetQuestionButton->setShown(true);
     room.allInputOrNot(false);
+    main.screensReveal();
 }
 
 void onBeginAnswer(MainControl& main, RoomControl& room, const PropertyMap& eventData) {
@@ -73,6 +74,7 @@ void onBeginAnswer(MainControl& main, RoomControl& room, const PropertyMap& even
     room.StartAnswerButton->setShown(true);
     room.GetQuestionButton->setShown(false);
     room.allInputOrNot(true);
+    main.screensAnswering(main.RoomNowQuestion);
 }
 
 void onSendTitle(MainControl& main, RoomControl& room, const PropertyMap& eventData) {

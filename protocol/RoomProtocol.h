@@ -29,6 +29,17 @@ inline constexpr const char* NowQuestionIndexInseve = "NowQuestionIndexInseve";
 inline constexpr const char* IsAnswering = "IsAnswering";
 }  // namespace room
 
+// What a shared screen shows (ours), kept current by the master in room properties, so that a
+// screen that comes in, or back, in the middle of a question finds where the room is.
+namespace screen {
+inline constexpr const char* Phase = "ScreenPhase";        // one of the three phases below
+inline constexpr const char* Question = "ScreenQuestion";  // the question with its source line
+inline constexpr const char* RevealActor = "RevealActor";  // whose answer the screen shows; 0: none
+inline constexpr const char* waiting = "waiting";
+inline constexpr const char* answering = "answering";
+inline constexpr const char* reveal = "reveal";
+}  // namespace screen
+
 // Player properties, in the order a player publishes them on entering a room.
 namespace player {
 inline constexpr const char* name = "name";

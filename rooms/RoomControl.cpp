@@ -60,6 +60,8 @@ void RoomControl::resolveRoomFields() {
     ScreenMark = &screen.require("Header/ScreenMark");
     ScreenMarkText = &ScreenMark->require("Text").requireLabel();
     DismissScreenButton = &ScreenMark->require("DismissScreenButton");
+    ScreenPrevious = &screen.require("ShowAnswerCanvas/ScreenPrevious");
+    ScreenNext = &screen.require("ShowAnswerCanvas/ScreenNext");
     BigCard = &screen.require("BigCard");
 }
 

@@ -62,6 +62,8 @@ public:
     SceneObject* ScreenMark = nullptr;             // rooms/ (ours): shown while shared screens watch
     Label* ScreenMarkText = nullptr;               // rooms/ (ours)
     SceneObject* DismissScreenButton = nullptr;    // rooms/ (ours): master control on the mark
+    SceneObject* ScreenPrevious = nullptr;         // screen/ (ours): the reveal view's 上一个, master only
+    SceneObject* ScreenNext = nullptr;             // screen/ (ours): the reveal view's 下一个
 
     // ---- Player cards: play/ ----
     std::array<SceneObject*, 6> CharacterCard{};   // play/: "PeopleCard" .. "PeopleCard (5)"
@@ -130,6 +132,10 @@ public:
     void ExitRoomInit();                                // rooms/
     void showWatchingScreens();                         // rooms/screens.cpp (ours): the header's mark
     Task DismissScreens();                              // rooms/screens.cpp (ours): sends every screen away
+    void showScreenSteps();                             // screen/feed.cpp (ours): 上一个 / 下一个 while a screen watches
+    void NextOnScreen();                                // screen/feed.cpp (ours)
+    void PreviousOnScreen();                            // screen/feed.cpp (ours)
+    void stepOnScreen(int direction);                   // screen/feed.cpp (ours)
     // rooms/ (ours): the big card, the editor, the confirmations and the invitation of the
     // last room are closed when a room is entered anew, so none shows a player or a setting
     // of a room the player has left.

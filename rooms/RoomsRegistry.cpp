@@ -20,6 +20,8 @@ void registerRooms(Registry& registry) {
     bindOp(registry, "RoomControl", "KickConfirmDown", &RoomControl::KickConfirmDown);
     bindOp(registry, "RoomControl", "MasterExitWarningShow", &RoomControl::MasterExitWarningShow);
     bindOp(registry, "RoomControl", "DismissScreens", &RoomControl::DismissScreens);
+    bindOp(registry, "RoomControl", "NextOnScreen", &RoomControl::NextOnScreen);
+    bindOp(registry, "RoomControl", "PreviousOnScreen", &RoomControl::PreviousOnScreen);
     bindOp(registry, "MainControl", "ExitRoom", &MainControl::ExitRoom);
     bindOp(registry, "MainControl", "exitRoom", &MainControl::exitRoom);
     bindOp(registry, "MainControl", "MasterExitRoom", &MainControl::MasterExitRoom);

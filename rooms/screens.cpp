@@ -19,6 +19,7 @@ void RoomControl::showWatchingScreens() {
     ScreenMark->setShown(screens > 0);
     DismissScreenButton->setShown(screens > 0 && room->ownPlayerIsMaster());
     ScreenMarkText->text = screens > 1 ? std::to_string(screens) + "块大屏幕在看" : "大屏幕在看";
+    showScreenSteps();
 }
 
 Task RoomControl::DismissScreens() {

@@ -1,0 +1,72 @@
+// What the master tells the shared screens (MainControl, RoomControl): the phase of the
+// question cycle and whose answer the screen shows, as room properties, so a screen that
+// arrives late or comes back finds the room where it is. The master walks the reveal on the
+// screen with the reveal view's 下一个 / 上一个, shown while a screen watches.
+
+#include "app/MainControl.h"
+#include "app/ServiceCall.h"
+#include "platform/core/SceneObject.h"
+#include "platform/roomclient/RoomClient.h"
+#include "protocol/RoomProtocol.h"
+#include "rooms/RoomControl.h"
+
+namespace qa {
+namespace {
+
+const Room* masterRoom() {
+    const auto& client = MainControl::_instance->client;
+    const Room* room = client ? client->currentRoom() : nullptr;
+    return room && room->ownPlayerIsMaster() ? room : nullptr;
+}
+
+}  // namespace
+
+Task MainControl::tellScreens(PropertyMap state) {
+    if (!masterRoom()) co_return;
+    auto c = client;
+    co_await logged(c->setRoomProperties(std::move(state)));
+}
+
+void MainControl::screensAnswering(const std::string& question) {
+    tellScreens({{protocol::screen::Phase, std::string(protocol::screen::answering)},
+                 {protocol::screen::Question, question},
+                 {protocol::screen::RevealActor, 0}});
+}
+
+void MainControl::screensReveal() {
+    const Room* room = masterRoom();
+    if (!room || room->players.empty()) return;
+    tellScreens({{protocol::screen::Phase, std::string(protocol::screen::reveal)},
+                 {protocol::screen::RevealActor, room->players.front().actorId}});
+}
+
+void RoomControl::showScreenSteps() {
+    const Room* room = masterRoom();
+    const bool steps = room && !room->watchers.empty();
+    ScreenPrevious->setShown(steps);
+    ScreenNext->setShown(steps);
+}
+
+void RoomControl::NextOnScreen() { stepOnScreen(+1); }
+
+void RoomControl::PreviousOnScreen() { stepOnScreen(-1); }
+
+// Moves to the next (or previous) answer slot that holds a player, from the one the screen
+// shows, and shows the same answer in the master's own view.
+void RoomControl::stepOnScreen(int direction) {
+    const Room* room = masterRoom();
+    if (!room) return;
+    const std::int32_t shown = room->properties.getInt(protocol::screen::RevealActor);
+    const int slots = static_cast<int>(revealSlots.size());
+    int at = NowShowAnswerIndex;
+    for (int i = 0; i < slots; ++i)
+        if (revealSlots[i].actorId == shown && shown != 0) at = i;
+    for (int next = at + direction; next >= 0 && next < slots; next += direction) {
+        if (revealSlots[next].actorId == 0) continue;
+        ChangeAnswers(next);
+        MainControl::_instance->tellScreens({{protocol::screen::RevealActor, revealSlots[next].actorId}});
+        return;
+    }
+}
+
+}  // namespace qa
