@@ -140,7 +140,9 @@ bool Window::step() {
 void Window::draw() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
-    drawing_->draw(ui_, Letterbox::fit(static_cast<float>(w), static_cast<float>(h)), SDL_GetTicks());
+    auto view = Letterbox::fit(static_cast<float>(w), static_cast<float>(h));
+    ui_.orient(view.orientation);
+    drawing_->draw(ui_, view, SDL_GetTicks());
 }
 
 // The device also runs frames outside the window (the control channel's "frames" and
@@ -192,6 +194,10 @@ Point Window::reference(float windowX, float windowY) const {
 }
 
 void Window::pollEvents() {
+    // Taps are placed in the layout of the window's shape as it is now, a resize included.
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &ow, &oh);
+    ui_.orient(orientationFor(static_cast<float>(ow), static_cast<float>(oh)));
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
 }

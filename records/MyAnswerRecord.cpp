@@ -53,6 +53,7 @@ void MyAnswerRecord::addRow(std::size_t position) {
     auto& slot = scene.createChild(*content, "Item (" + std::to_string(position) + ")");
     slot.setSourceFile(ItemPrefab->sourceFile());
     slot.rect = ItemPrefab->rect;
+    slot.places = ItemPrefab->places;
     auto& row = scene.spawn(*ItemPrefab, slot);
     row.rect.x = row.rect.y = 0;
     row.setShown(true);

@@ -22,16 +22,19 @@ Color mix(Color c, Color toward, float t) {
     return Color{m(c.r, toward.r), m(c.g, toward.g), m(c.b, toward.b), c.a};
 }
 
-bool coversScreen(const Box& box) { return box.w >= kReferenceWidth - 1 && box.h >= kReferenceHeight - 1; }
+bool coversScreen(const Box& box, Orientation orientation) {
+    auto screen = Box::reference(orientation);
+    return box.w >= screen.w - 1 && box.h >= screen.h - 1;
+}
 
 // A shown full-screen panel of one solid colour hides everything drawn before it, so a frame
 // starts at the last such panel: a screen over the room does not pay for the room underneath.
-std::size_t firstVisible(const std::vector<Placed>& objects) {
+std::size_t firstVisible(const std::vector<Placed>& objects, Orientation orientation) {
     for (std::size_t i = objects.size(); i-- > 0;) {
         const auto& p = objects[i];
         const auto& image = p.object->image;
         bool solid = image && !image->picture && image->color.a == 255 && image->radius <= 0 && p.alpha >= 1;
-        bool whole = p.box.x <= 0.5f && p.box.y <= 0.5f && coversScreen(p.box) && p.clip.w > 1e6f;
+        bool whole = p.box.x <= 0.5f && p.box.y <= 0.5f && coversScreen(p.box, orientation) && p.clip.w > 1e6f;
         if (solid && whole) return i;
     }
     return 0;
@@ -58,7 +61,7 @@ void SceneRenderer::draw(Interaction& ui, const Letterbox& view, std::uint32_t m
     if (bars) canvas_.fillRect(viewport, palette::cream);
 
     const auto& objects = ui.placement().objects();
-    for (auto i = firstVisible(objects); i < objects.size(); ++i) drawObject(ui, objects[i]);
+    for (auto i = firstVisible(objects, view.orientation); i < objects.size(); ++i) drawObject(ui, objects[i]);
     canvas_.clip(viewport);
     drawOpenList(ui);
     canvas_.clip(Box::unbounded());
@@ -103,7 +106,7 @@ void SceneRenderer::drawImage(Interaction& ui, const Visit& v) {
     float radius = px(image.radius);
     if (image.picture && canvas_.pictureRounded(image.picture, v.box, radius, color)) return;
     // Rounded panels float a little above what is under them; full-screen backdrops do not.
-    if (image.radius > 0 && color.a >= 150 && !coversScreen(v.placed.box)) {
+    if (image.radius > 0 && color.a >= 150 && !coversScreen(v.placed.box, view_.orientation)) {
         float lift = std::clamp(std::min(v.placed.box.w, v.placed.box.h) * 0.05f, 2.0f, 10.0f);
         Box shade = v.box;
         shade.y += px(lift * 0.6f);

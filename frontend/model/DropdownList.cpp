@@ -13,11 +13,11 @@ int rowsThatFit(float space, float rowHeight) {
 }
 }  // namespace
 
-DropdownList DropdownList::open(const Box& field, int optionCount, int first) {
+DropdownList DropdownList::open(const Box& field, int optionCount, int first, float screenHeight) {
     DropdownList list;
     list.count = std::max(0, optionCount);
     list.rowHeight = std::clamp(field.h, 40.0f, 60.0f);
-    int below = rowsThatFit(kReferenceHeight - field.bottom() - kGap - kMargin, list.rowHeight);
+    int below = rowsThatFit(screenHeight - field.bottom() - kGap - kMargin, list.rowHeight);
     int above = rowsThatFit(field.y - kGap - kMargin, list.rowHeight);
     int wanted = std::min(list.count, kMostRows);
     bool downwards = below >= wanted || below >= above;
@@ -39,6 +39,8 @@ Box DropdownList::row(int option) const {
     return Box{panel.x, panel.y + static_cast<float>(option - first) * rowHeight, panel.w, rowHeight};
 }
 
-DropdownList DropdownList::scrolled(const Box& field, int by) const { return open(field, count, first + by); }
+DropdownList DropdownList::scrolled(const Box& field, int by, float screenHeight) const {
+    return open(field, count, first + by, screenHeight);
+}
 
 }  // namespace qa::frontend

@@ -14,13 +14,14 @@ struct DropdownList {
     int rows = 0;   // how many rows are shown
     int count = 0;  // how many options there are
 
-    static DropdownList open(const Box& field, int optionCount, int first);
+    // `screenHeight`: of the reference layout the field is placed in.
+    static DropdownList open(const Box& field, int optionCount, int first, float screenHeight);
 
     // The option under `p`, or -1.
     int optionAt(Point p) const;
     Box row(int option) const;
     // The same list with its window moved by `by` rows, kept within the options.
-    DropdownList scrolled(const Box& field, int by) const;
+    DropdownList scrolled(const Box& field, int by, float screenHeight) const;
 };
 
 }  // namespace qa::frontend

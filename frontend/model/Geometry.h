@@ -1,14 +1,14 @@
 #pragma once
 // Plain geometry of the front end. Everything the model layer computes is in reference units
-// (the 1280x720 layout every scene is written for); only the letterbox turns them into pixels.
+// (the 1280x720 sideways or 720x1280 upright layout every scene is written for); only the
+// letterbox turns them into pixels.
+
+#include "platform/core/Components.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace qa::frontend {
-
-inline constexpr float kReferenceWidth = 1280;
-inline constexpr float kReferenceHeight = 720;
 
 struct Point {
     float x = 0, y = 0;
@@ -28,11 +28,21 @@ struct Box {
     }
     bool operator==(const Box&) const = default;
 
+    // The whole reference layout of an orientation.
+    static Box reference(Orientation orientation) {
+        return orientation == Orientation::Upright ? Box{0, 0, 720, 1280} : Box{0, 0, 1280, 720};
+    }
+
     // The clip of an object outside any scrolling list: everything.
     static Box unbounded() {
         constexpr float big = std::numeric_limits<float>::max() / 4;
         return Box{-big, -big, 2 * big, 2 * big};
     }
 };
+
+// An output taller than it is wide plays the upright layout.
+inline Orientation orientationFor(float outputWidth, float outputHeight) {
+    return outputHeight > outputWidth ? Orientation::Upright : Orientation::Sideways;
+}
 
 }  // namespace qa::frontend

@@ -27,6 +27,14 @@ void guarded(const SceneObject& object, F&& action) {
 
 }  // namespace
 
+void Interaction::orient(Orientation orientation) {
+    if (scene_.orientation() == orientation) return;
+    scene_.setOrientation(orientation);
+    dirty_ = true;
+}
+
+float Interaction::screenHeight() const { return Box::reference(scene_.orientation()).h; }
+
 const Placement& Interaction::placement() {
     if (dirty_) {
         placement_.rebuild(scene_.root());
@@ -136,7 +144,7 @@ void Interaction::wheel(Point p, float notches) {
     if (auto list = openList()) {
         if (list->panel.contains(p)) {
             auto* placed = placement().find(dropdown_);
-            listFirst_ = list->scrolled(placed->box, -static_cast<int>(std::lround(notches))).first;
+            listFirst_ = list->scrolled(placed->box, -static_cast<int>(std::lround(notches)), screenHeight()).first;
         }
         return;
     }
@@ -186,7 +194,8 @@ std::optional<DropdownList> Interaction::openList() {
     if (!dropdown_) return std::nullopt;
     auto* placed = placement().find(dropdown_);
     if (!placed) return std::nullopt;
-    return DropdownList::open(placed->box, static_cast<int>(dropdown_->dropdown->options.size()), listFirst_);
+    return DropdownList::open(placed->box, static_cast<int>(dropdown_->dropdown->options.size()), listFirst_,
+                              screenHeight());
 }
 
 void Interaction::textInput(std::string_view text) {

@@ -36,6 +36,9 @@ public:
     using CaretLocator = std::function<std::size_t(const SceneObject& field, Point p)>;
     void locateCaretsWith(CaretLocator locator) { locateCaret_ = std::move(locator); }
 
+    // The layout of the output's orientation (the window's or page's, each time it is drawn);
+    // a change moves the objects and keeps every state, focus and composition included.
+    void orient(Orientation orientation);
     // The placement as of now, rebuilt if an action may have changed the tree since.
     const Placement& placement();
     // After every device frame (which may have removed objects).
@@ -98,6 +101,7 @@ private:
     void releaseOnList(Point p);
     void scroll(SceneObject& layoutObject, float by);
     bool stillThere(const SceneObject* object);
+    float screenHeight() const;
 
     Scene& scene_;
     Placement placement_;

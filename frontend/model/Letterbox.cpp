@@ -4,8 +4,10 @@ namespace qa::frontend {
 
 Letterbox Letterbox::fit(float outputWidth, float outputHeight) {
     if (outputWidth <= 0 || outputHeight <= 0) return Letterbox{};
-    float scale = std::min(outputWidth / kReferenceWidth, outputHeight / kReferenceHeight);
-    return Letterbox{scale, (outputWidth - kReferenceWidth * scale) / 2, (outputHeight - kReferenceHeight * scale) / 2};
+    auto orientation = orientationFor(outputWidth, outputHeight);
+    auto reference = Box::reference(orientation);
+    float scale = std::min(outputWidth / reference.w, outputHeight / reference.h);
+    return Letterbox{scale, (outputWidth - reference.w * scale) / 2, (outputHeight - reference.h * scale) / 2, orientation};
 }
 
 Point Letterbox::toReference(Point output) const {
@@ -21,7 +23,7 @@ Box Letterbox::toOutput(const Box& reference) const {
     return Box{origin.x, origin.y, reference.w * scale, reference.h * scale};
 }
 
-Box Letterbox::viewport() const { return toOutput(Box{0, 0, kReferenceWidth, kReferenceHeight}); }
+Box Letterbox::viewport() const { return toOutput(Box::reference(orientation)); }
 
 Point windowToOutput(Point window, float windowWidth, float windowHeight, float outputWidth, float outputHeight) {
     if (windowWidth <= 0 || windowHeight <= 0) return window;

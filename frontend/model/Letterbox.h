@@ -1,6 +1,6 @@
 #pragma once
-// The uniform scale that fits the reference layout into the window, centred, with bars on the
-// two sides that are left over. Input arrives in window points, drawing happens in output
+// The uniform scale that fits the reference layout of the output's orientation into the window,
+// centred, with bars on the two sides that are left over. Input arrives in window points, drawing happens in output
 // pixels (more of them on a high-density screen); both pass through here.
 
 #include "frontend/model/Geometry.h"
@@ -11,6 +11,7 @@ struct Letterbox {
     float scale = 1;
     float offsetX = 0;
     float offsetY = 0;
+    Orientation orientation = Orientation::Sideways;
 
     static Letterbox fit(float outputWidth, float outputHeight);
 

@@ -1,16 +1,22 @@
 #include "frontend/model/Placement.h"
 
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 
 namespace qa::frontend {
 namespace {
 bool visibleChild(const SceneObject& o) { return o.shownSelf() && !o.destroyed(); }
+Rect adjusted(const SceneObject& o) {
+    auto& r = o.rect;
+    auto& a = o.adjust;
+    return Rect{r.x + a.x, r.y + a.y, r.w + a.w, r.h + a.h};
+}
 }  // namespace
 
 void Placement::rebuild(SceneObject& root) {
     objects_.clear();
     index_.clear();
-    Placed top{&root, Box{0, 0, kReferenceWidth, kReferenceHeight}, Box::unbounded(), 1, 0};
+    Placed top{&root, Box::reference(root.scene().orientation()), Box::unbounded(), 1, 0};
     placeChildren(root, top);
 }
 
@@ -32,7 +38,7 @@ void Placement::place(SceneObject& object, Box box, Box clip, float alpha) {
 float Placement::placeChildren(SceneObject& parent, const Placed& at) {
     if (parent.layout) return stackChildren(parent, at);
     for (auto* c : parent.childrenInDrawOrder()) {
-        auto& r = c->rect;
+        auto r = adjusted(*c);
         place(*c, Box{at.box.x + r.x, at.box.y + r.y, r.w, r.h}, at.clip, at.alpha);
     }
     return 0;
@@ -60,7 +66,7 @@ float Placement::stackChildren(SceneObject& parent, const Placed& at) {
     float y = at.box.y + layout.padding - offset;
     for (auto& c : parent.children()) {
         if (!visibleChild(*c)) continue;
-        auto& r = c->rect;
+        auto r = adjusted(*c);
         float width = r.w > 0 ? r.w : at.box.w - 2 * layout.padding;
         place(*c, Box{at.box.x + layout.padding + r.x, y, width, r.h}, clip, at.alpha);
         y += r.h + layout.spacing;

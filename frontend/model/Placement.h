@@ -1,6 +1,6 @@
 #pragma once
-// Where every shown object of the scene sits this frame, in reference units: the absolute box
-// (each rect is relative to its parent; the children of a vertical layout are stacked by it
+// Where every shown object of the scene sits this frame, in reference units of the scene's
+// orientation: the absolute box (each rect, moved by the front end's adjust, is relative to its parent; the children of a vertical layout are stacked by it
 // instead of their own y), the clip (the boxes of the scrolling layouts above), and the alpha
 // of the opacity groups above multiplied together. The list is in tree order, which is also
 // drawing order: later siblings are on top. Built once per frame and again after any action

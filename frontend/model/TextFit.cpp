@@ -59,8 +59,10 @@ FittedText fitText(std::string_view text, float width, float height, int pixels,
                    const TextMeasures& measures) {
     auto whole = wrapped(text, width, pixels, bold, measures);
     if (fits(whole, width, height, maxLines)) return whole;
-    // The largest size that fits; sizes that fit form a range from the smallest up.
-    int low = smallestPixels(pixels), high = pixels - 1;
+    // The largest size that fits; sizes that fit form a range from the smallest up. A text
+    // with a line limit (a name, a signature) keeps its size, legible on a phone, and is cut.
+    int floor = maxLines > 0 ? pixels : smallestPixels(pixels);
+    int low = floor, high = pixels - 1;
     FittedText best;
     while (low <= high) {
         int mid = (low + high) / 2;
@@ -76,7 +78,7 @@ FittedText fitText(std::string_view text, float width, float height, int pixels,
         best.shrunk = true;
         return best;
     }
-    auto cut = wrapped(text, width, smallestPixels(pixels), bold, measures);
+    auto cut = wrapped(text, width, floor, bold, measures);
     auto keep = linesThatFit(height, cut.pixels, bold, measures);
     if (maxLines > 0) keep = std::min(keep, static_cast<std::size_t>(maxLines));
     keep = std::min(keep, cut.lines.size());
@@ -105,7 +107,7 @@ Box textArea(const SceneObject& o, const Box& box, float scale) {
         return Box{left, box.y, box.right() - left, box.h};
     }
     if (o.input) {
-        float counter = multilineWithLimit(o) ? (kCounterSize + 6) * scale : 0;
+        float counter = multilineWithLimit(o) ? kCounterLine * scale : 0;
         return Box{box.x + kFieldInset * scale, box.y + 6 * scale, box.w - 2 * kFieldInset * scale,
                    box.h - 12 * scale - counter};
     }
@@ -114,7 +116,7 @@ Box textArea(const SceneObject& o, const Box& box, float scale) {
 
 Box counterArea(const SceneObject& o, const Box& box, float scale) {
     if (!multilineWithLimit(o)) return Box{};
-    float h = (kCounterSize + 6) * scale;
+    float h = kCounterLine * scale;
     return Box{box.x + kFieldInset * scale, box.bottom() - 6 * scale - h, box.w - 2 * kFieldInset * scale, h};
 }
 

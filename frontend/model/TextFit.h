@@ -1,7 +1,8 @@
 #pragma once
 // How a text sits in its box. A text first tries its own size; when its lines do not fit the
-// box (or pass the label's line limit) it shrinks, down to half its size; what still does not
-// fit is cut after the last line that fits, ending in "…". So no text is ever drawn outside
+// box it shrinks, down to half its size; what still does not fit is cut after the last line
+// that fits, ending in "…". A text with a line limit (a name, a signature) is cut at its own
+// size instead: shrunk, it would be unreadable on a phone. So no text is ever drawn outside
 // its box, and a text that must be read whole (an answer, a question) is shrunk rather than
 // cut. The same rules decide what the window draws and what the layout test checks; the
 // font's measures are passed in, in output pixels, so the rules need no window.
@@ -49,7 +50,9 @@ FittedText lastLines(std::string_view text, float width, float height, int pixel
 // Reference units between a field's edge and its text.
 inline constexpr float kFieldInset = 14;
 // The size of the remaining-characters line at the bottom of a multi-line field with a limit.
-inline constexpr float kCounterSize = 18;
+inline constexpr float kCounterSize = 26;
+// The height of that line.
+inline constexpr float kCounterLine = kCounterSize * 1.5f;
 
 // Where an object's own text is drawn inside its box `box` (in the same units, `scale` of
 // them per reference unit): after a toggle's mark, inside a field's inset and above its

@@ -114,6 +114,7 @@ void PageWindow::draw(double millis) {
     pixelRatio_ = qa_page_fit_canvas();
     int width = qa_page_canvas_width(), height = qa_page_canvas_height();
     view_ = Letterbox::fit(static_cast<float>(width), static_cast<float>(height));
+    ui_.orient(view_.orientation);
     canvas_.beginFrame(width, height);
     drawing_.draw(ui_, view_, static_cast<std::uint32_t>(millis));
     if (!drawn_) qa_page_first_frame();

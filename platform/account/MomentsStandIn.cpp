@@ -21,6 +21,12 @@ SceneObject& addLabel(Scene& scene, SceneObject& parent, const char* name, Rect 
     return o;
 }
 
+// A place in each layout, so the panel follows the screen when it turns.
+void placeIn(Scene& scene, SceneObject& o, Rect sideways, Rect upright) {
+    o.places = Places{{sideways}, {upright}};
+    o.applyPlace(scene.orientation());
+}
+
 }  // namespace
 
 void StandInMomentsPanel::open(PanelOrientation orientation) {
@@ -33,27 +39,31 @@ void StandInMomentsPanel::open(PanelOrientation orientation) {
     (panel ? *panel : build(orientation)).setShown(true);
 }
 
-// A full-screen shade with a card in the middle; in portrait the card is a narrow column.
+// A full-screen shade with a card in the middle; in portrait the card is a narrow column. The
+// card keeps its width in the upright layout, where it sits lower.
 SceneObject& StandInMomentsPanel::build(PanelOrientation orientation) {
     auto& panel = scene_.createChild(scene_.root(), panelName);
-    panel.rect = Rect{0, 0, 1280, 720};
+    placeIn(scene_, panel, Rect{0, 0, 1280, 720}, Rect{0, 0, 720, 1280});
     panel.image = Image{nullptr, shade, 0};
 
     auto& card = scene_.createChild(panel, "Card");
-    card.rect = orientation == PanelOrientation::Landscape ? Rect{240, 90, 800, 540} : Rect{470, 40, 340, 640};
+    if (orientation == PanelOrientation::Landscape)
+        placeIn(scene_, card, Rect{320, 90, 640, 540}, Rect{40, 300, 640, 540});
+    else
+        placeIn(scene_, card, Rect{470, 40, 340, 640}, Rect{190, 320, 340, 640});
     card.image = Image{nullptr, cream, 32};
     float w = card.rect.w;
     addLabel(scene_, card, "Title", Rect{0, 30, w, 70}, "动态", 44, coral, true);
-    addLabel(scene_, card, "Text", Rect{40, 140, w - 80, 200}, "好友的动态会显示在这里", 30, deepText, false);
+    addLabel(scene_, card, "Text", Rect{40, 130, w - 80, 200}, "好友的动态会显示在这里", 34, deepText, false);
     // Said on the panel itself, so an empty page does not look like a fault.
-    addLabel(scene_, card, "StandInNote", Rect{40, 350, w - 80, 40}, "本机替身：未连接平台的动态服务", 24, faintText, false);
+    addLabel(scene_, card, "StandInNote", Rect{40, 340, w - 80, 48}, "本机替身：未连接平台的动态服务", 28, faintText, false);
 
     auto& close = scene_.createChild(card, "CloseButton");
-    close.rect = Rect{w / 2 - 110, card.rect.h - 110, 220, 72};
-    close.image = Image{nullptr, coral, 36};
+    close.rect = Rect{w / 2 - 130, card.rect.h - 128, 260, 96};
+    close.image = Image{nullptr, coral, 48};
     close.button.emplace();
     close.button->binding.action = [&panel] { panel.setShown(false); };
-    addLabel(scene_, close, "Text", Rect{0, 0, 220, 72}, "关闭", 32, white, true);
+    addLabel(scene_, close, "Text", Rect{0, 0, 260, 96}, "关闭", 36, white, true);
     return panel;
 }
 

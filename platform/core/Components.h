@@ -21,7 +21,24 @@ struct Color {
 };
 
 struct Rect {
-    float x = 0, y = 0, w = 0, h = 0;  // in the parent's frame, 1280x720 reference units
+    float x = 0, y = 0, w = 0, h = 0;  // in the parent's frame, in reference units
+    bool operator==(const Rect&) const = default;
+};
+
+// The two layouts of every screen: sideways on a 1280x720 reference, upright on 720x1280.
+enum class Orientation { Sideways, Upright };
+
+// Where a scene file places one object in each layout: its rect, and the size of its label's
+// text. The upright place is the sideways one wherever the file gives none.
+struct Places {
+    struct Place {
+        Rect rect;
+        float textSize = 0;  // of the label; 0 without one
+        bool operator==(const Place&) const = default;
+    };
+    Place sideways;
+    Place upright;
+    const Place& in(Orientation o) const { return o == Orientation::Upright ? upright : sideways; }
 };
 
 enum class Align { Left, Center, Right };
@@ -45,8 +62,8 @@ struct Label {
     Color color{40, 40, 60, 255};
     Align align = Align::Center;
     bool bold = false;
-    // At most this many lines, the rest cut with "…" (a name on one line); 0: as many as the
-    // box holds. Either way a text too big for its box is first drawn smaller.
+    // At most this many lines, the rest cut with "…" at the label's own size (a name on one
+    // line); 0: as many as the box holds, a text too big for it first drawn smaller.
     int maxLines = 0;
 };
 

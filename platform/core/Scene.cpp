@@ -22,6 +22,7 @@ void Scene::attach(SceneObject& object, std::unique_ptr<Behaviour> behaviour) {
 namespace {
 void copyComponents(const SceneObject& from, SceneObject& to) {
     to.rect = from.rect;
+    to.places = from.places;
     to.label = from.label;
     to.image = from.image;
     to.input = from.input;
@@ -47,6 +48,16 @@ SceneObject& Scene::spawn(const SceneObject& original, SceneObject& parent) {
     for (auto& c : original.children())
         if (!c->destroyed()) spawn(*c, copy);
     return copy;
+}
+
+void Scene::setOrientation(Orientation orientation) {
+    if (orientation == orientation_) return;
+    orientation_ = orientation;
+    std::function<void(SceneObject&)> apply = [&](SceneObject& o) {
+        o.applyPlace(orientation);
+        for (auto& c : o.children()) apply(*c);
+    };
+    apply(*root_);
 }
 
 void Scene::destroy(SceneObject& object) {

@@ -42,6 +42,11 @@ public:
     void announceQuit();    // onQuit for every behaviour
     void destroyAll();      // onDestroyed for every behaviour, then the tree goes
 
+    // The layout every object takes its place from. Changing it moves objects only: the tree,
+    // typed texts, focus, scroll offsets and every behaviour's state stay as they are.
+    Orientation orientation() const { return orientation_; }
+    void setOrientation(Orientation orientation);
+
     std::vector<Toggle*> toggleGroup(const std::string& group);
     void requestSound(const std::string& clip) { sounds_.push_back(clip); }
     std::deque<std::string> takeSoundRequests() { return std::exchange(sounds_, {}); }
@@ -66,6 +71,7 @@ private:
     std::vector<SceneObject*> toDestroy_;
     std::deque<std::string> sounds_;
     std::uint64_t shownOrders_ = 0;
+    Orientation orientation_ = Orientation::Sideways;
 };
 
 }  // namespace qa

@@ -148,7 +148,7 @@ private:
             fail(parentPath, "every object needs a \"name\" without '/'");
         auto where = parentPath.empty() ? name : parentPath + "/" + name;
         if (parent.child(name)) fail(where, "two siblings share this name");
-        onlyKeys(node, {"name", "active", "overlay", "rect", "label", "image", "input", "toggle", "dropdown", "group", "button",
+        onlyKeys(node, {"name", "active", "overlay", "rect", "upright", "label", "image", "input", "toggle", "dropdown", "group", "button",
                         "sound", "layout", "behaviours", "children", "comment"},
                  where);
 
@@ -157,6 +157,7 @@ private:
         o.overlay = get<bool>(node, "overlay", where, false);
         o.setShown(get<bool>(node, "active", where, true));
         components(node, o, where);
+        places(node, o, where);
         for (auto& b : get<std::vector<std::string>>(node, "behaviours", where, {})) {
             auto* make = registry_.factory(b);
             if (!make) fail(where, "unknown behaviour \"" + b + "\"");
@@ -171,7 +172,7 @@ private:
 
     // A template: one definition built once for each name in "repeat", the copy at position i
     // moved by `step` for each column and row before it in a grid of `columns` (all in one
-    // row when none is given).
+    // row when none is given). Its "upright" place may give a grid of its own.
     void repeated(const json& node, SceneObject& parent, int depth) {
         auto where = parent.path() + " repeat";
         auto& spec = node["repeat"];
@@ -179,20 +180,21 @@ private:
         if (node.contains("name")) fail(where, "a template takes its names from \"repeat\", not \"name\"");
         auto names = get<std::vector<std::string>>(spec, "names", where, {});
         if (names.empty()) fail(where, "\"names\" must list at least one name");
-        auto columns = get<int>(spec, "columns", where, static_cast<int>(names.size()));
-        if (columns < 1) fail(where, "\"columns\" must be at least 1");
-        auto step = get<std::vector<float>>(spec, "step", where, {0, 0});
-        if (step.size() != 2) fail(where, "\"step\" must be [x, y]");
+        auto sideways = grid(spec, static_cast<int>(names.size()), where);
+        auto upright = sideways;
+        auto uprightPlace = node.find("upright");
+        if (uprightPlace != node.end() && uprightPlace->is_object())
+            upright = grid(*uprightPlace, static_cast<int>(names.size()), where + " upright");
         auto outer = index_;
         for (std::size_t i = 0; i < names.size(); ++i) {
             json copy = node;
             copy.erase("repeat");
             copy["name"] = names[i];
-            auto column = static_cast<float>(static_cast<int>(i) % columns);
-            auto row = static_cast<float>(static_cast<int>(i) / columns);
-            if (auto r = copy.find("rect"); r != copy.end() && hasKind<std::vector<float>>(*r) && r->size() == 4) {
-                (*r)[0] = (*r)[0].get<float>() + column * step[0];
-                (*r)[1] = (*r)[1].get<float>() + row * step[1];
+            sideways.move(copy, static_cast<int>(i));
+            if (auto u = copy.find("upright"); u != copy.end() && u->is_object()) {
+                upright.move(*u, static_cast<int>(i));
+                u->erase("columns");
+                u->erase("step");
             }
             index_ = static_cast<int>(i);
             object(copy, parent, depth);
@@ -200,12 +202,49 @@ private:
         index_ = outer;
     }
 
-    void components(const json& node, SceneObject& o, const std::string& where) {
-        if (node.contains("rect")) {
-            auto r = get<std::vector<float>>(node, "rect", where, {});
-            if (r.size() != 4) fail(where, "\"rect\" must be [x, y, width, height]");
-            o.rect = Rect{r[0], r[1], r[2], r[3]};
+    struct Grid {
+        int columns;
+        std::vector<float> step;
+        // Moves the "rect" of `place` to the copy at `position`.
+        void move(json& place, int position) const {
+            auto r = place.find("rect");
+            if (r == place.end() || !hasKind<std::vector<float>>(*r) || r->size() != 4) return;
+            (*r)[0] = (*r)[0].get<float>() + static_cast<float>(position % columns) * step[0];
+            (*r)[1] = (*r)[1].get<float>() + static_cast<float>(position / columns) * step[1];
         }
+    };
+
+    Grid grid(const json& spec, int count, const std::string& where) const {
+        Grid g{get<int>(spec, "columns", where, count), get<std::vector<float>>(spec, "step", where, {0, 0})};
+        if (g.columns < 1) fail(where, "\"columns\" must be at least 1");
+        if (g.step.size() != 2) fail(where, "\"step\" must be [x, y]");
+        return g;
+    }
+
+    Rect rectOf(const json& node, const std::string& where, Rect fallback) const {
+        if (!node.contains("rect")) return fallback;
+        auto r = get<std::vector<float>>(node, "rect", where, {});
+        if (r.size() != 4) fail(where, "\"rect\" must be [x, y, width, height]");
+        return Rect{r[0], r[1], r[2], r[3]};
+    }
+
+    // The sideways place is the object's own rect and label size; "upright" changes either.
+    void places(const json& node, SceneObject& o, const std::string& where) {
+        float size = o.label ? o.label->size : 0;
+        Places p{{o.rect, size}, {o.rect, size}};
+        if (auto it = node.find("upright"); it != node.end()) {
+            auto w = where + " upright";
+            onlyKeys(*it, {"rect", "size"}, w);
+            p.upright.rect = rectOf(*it, w, o.rect);
+            if (it->contains("size") && !o.label) fail(w, "\"size\" without a label");
+            p.upright.textSize = get<float>(*it, "size", w, size);
+        }
+        o.places = p;
+        o.applyPlace(scene_.orientation());
+    }
+
+    void components(const json& node, SceneObject& o, const std::string& where) {
+        o.rect = rectOf(node, where, Rect{});
         if (auto it = node.find("label"); it != node.end()) {
             auto w = where + " label";
             onlyKeys(*it, {"text", "size", "color", "align", "bold", "lines"}, w);

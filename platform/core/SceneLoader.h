@@ -4,6 +4,16 @@
 // files are given. Every fault (bad JSON, an unknown field, a wrong type, a picture or
 // behaviour or operation that does not exist) stops loading with one message naming the file
 // and the object path.
+//
+// One tree, two layouts: an object's "rect" (and its label's "size") place it sideways, on the
+// 1280x720 reference; "upright": {"rect": [...], "size": n} places it on the 720x1280 one,
+// where it is the sideways place unless given. A full-screen panel gives [0, 0, 720, 1280].
+//
+// A repeated part is one template: an entry with "repeat": {"names": [...], "columns": c,
+// "step": [x, y]} instead of a "name" is built once per name, copy i moved by `step` for each
+// column and row before it in a grid of `c` columns (default: one row); its "upright" may give
+// a grid of its own ("columns", "step" beside "rect"). A binding's "arg": "index" passes the
+// copy's position, so card i's button calls `ShowBigCard(i)`.
 
 #include "platform/core/Picture.h"
 #include "platform/core/Registry.h"

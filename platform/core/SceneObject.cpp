@@ -18,6 +18,13 @@ std::string SceneObject::path() const {
     return up.empty() ? name_ : up + "/" + name_;
 }
 
+void SceneObject::applyPlace(Orientation orientation) {
+    if (!places) return;
+    auto& place = places->in(orientation);
+    rect = place.rect;
+    if (label && place.textSize > 0) label->size = place.textSize;
+}
+
 bool SceneObject::shown() const {
     for (auto* o = this; o; o = o->parent_)
         if (!o->shownSelf_ || o->destroyed_) return false;

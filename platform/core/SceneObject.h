@@ -62,7 +62,17 @@ public:
     // The parent's shown children as they are drawn, back to front.
     std::vector<SceneObject*> childrenInDrawOrder() const;
 
+    // Where the object sits in the layout in use; the scene sets it (and the label's size) from
+    // `places` whenever the orientation changes. Objects that code makes have no places and
+    // keep the rect code gives them.
     Rect rect;
+    std::optional<Places> places;
+    // The front end's own move of the object on top of its layout: by (x, y), grown by (w, h),
+    // in reference units. The layouts never touch it, so it survives a rotation; the keyboard
+    // lifts the focused dialog with it (set it on the dialog's panel, reset it to {} when done).
+    Rect adjust;
+    void applyPlace(Orientation orientation);
+
     std::optional<Label> label;
     std::optional<Image> image;
     std::optional<InputField> input;

@@ -59,8 +59,9 @@ void Driver::choose(std::string_view path, int option) {
 
 std::string Driver::label(std::string_view path) const {
     auto* object = &existing(path);
-    if (object->label) return object->label->text;
+    // A field's label is only the style of its text.
     if (object->input) return object->input->text;
+    if (object->label) return object->label->text;
     throw DriverError("\"" + std::string(path) + "\" has no text");
 }
 

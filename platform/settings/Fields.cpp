@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -148,6 +149,18 @@ const Field table[] = {
      [](Settings& s, const RawValue& v) -> Problem {
          if (auto p = inRange(integer(v), 240, 4320)) return p;
          s.windowHeight = static_cast<int>(integer(v));
+         return std::nullopt;
+     }},
+    {nullptr, "--window", Kind::text, "window size as WIDTHxHEIGHT (720x1280 plays the upright layout)",
+     [](Settings& s, const RawValue& v) -> Problem {
+         int width = 0, height = 0;
+         char x = 0, rest = 0;
+         if (std::sscanf(text(v).c_str(), "%d%c%d%c", &width, &x, &height, &rest) != 3 || x != 'x')
+             return withValue("must be WIDTHxHEIGHT, such as 720x1280", text(v));
+         if (auto p = inRange(width, 320, 7680)) return "width " + *p;
+         if (auto p = inRange(height, 240, 4320)) return "height " + *p;
+         s.windowWidth = width;
+         s.windowHeight = height;
          return std::nullopt;
      }},
     {"account.object_id", "--account-id", Kind::text, "account stand-in: object id",

@@ -378,5 +378,39 @@ TEST(Interaction, APressPlacesTheCaretAndADragOrShiftSelects) {
     EXPECT_EQ(f.calls, (Calls{"tap 7", "tap 1"}));
 }
 
+// A rotation mid-answer: the same objects at their upright places, the text being typed, the
+// focus and a list's scroll untouched; taps land on the upright places at once.
+TEST(Interaction, TurningTheOutputMovesObjectsAndKeepsWhatThePlayerDid) {
+    SceneFixture f(R"({"name": "Dialog", "rect": [0, 0, 1280, 720], "upright": {"rect": [0, 0, 720, 1280]}, "children": [
+        {"name": "Field", "rect": [100, 100, 600, 60], "input": {"limit": 20},
+         "label": {"size": 28}, "upright": {"rect": [40, 300, 640, 90], "size": 34}},
+        {"name": "Go", "rect": [800, 100, 200, 60], "upright": {"rect": [40, 1100, 640, 100]}, "button": {"op": "Test.Tap", "arg": 1}},
+        {"name": "List", "rect": [100, 300, 400, 200], "upright": {"rect": [40, 500, 640, 300]}, "layout": {"scroll": true},
+         "children": [{"name": "A", "rect": [0, 0, 0, 800]}]}]})");
+    Interaction ui(f.scene);
+    tap(ui, {150, 130});
+    ui.textInput("一半");
+    ui.composition("打");
+    f.at("Dialog/List").layout->scrollOffset = 120;
+
+    ui.orient(Orientation::Upright);
+    auto& field = f.at("Dialog/Field");
+    EXPECT_EQ(ui.placement().find(&field)->box, (Box{40, 300, 640, 90}));
+    EXPECT_FLOAT_EQ(field.label->size, 34);
+    EXPECT_EQ(ui.focused(), &field);
+    EXPECT_EQ(field.input->text, "一半");
+    EXPECT_EQ(ui.compositionText(), "打");
+    EXPECT_FLOAT_EQ(f.at("Dialog/List").layout->scrollOffset, 120);
+    tap(ui, {360, 1150});
+    EXPECT_EQ(f.calls, (Calls{"tap 1"}));
+
+    // The front end's own move of a dialog holds in either layout.
+    f.at("Dialog").adjust = Rect{0, -200, 0, 0};
+    ui.orient(Orientation::Sideways);
+    EXPECT_EQ(ui.placement().find(&field)->box, (Box{100, -100, 600, 60}));
+    EXPECT_FLOAT_EQ(field.label->size, 28);
+    EXPECT_EQ(field.input->text, "一半");
+}
+
 }  // namespace
 }  // namespace qa::frontend::test

@@ -1,13 +1,22 @@
-// Every screen of the game filled with the longest texts its fields and sources allow, placed at
-// 1280x720 and fitted with the game's own fonts (no window: the fonts measure without one).
-// A text fails when its drawn extent leaves its box, when a text that must be read whole is
-// cut, or when two texts of one screen overlap. A screen is one full-screen layer (a canvas,
-// a notice) with everything in it shown at once; its layers above are screens of their own.
-// Two texts at exactly the same box are alternatives shown one at a time (the ready and
-// answering marks, the start and edit buttons, the pages of the tutorial) and are not compared.
+// Every screen of the game filled with the longest texts its fields and sources allow, placed in
+// both layouts and fitted with the game's own fonts (no window: the fonts measure without one).
+// A text fails when its drawn extent leaves its box or the screen, when a text that must be read
+// whole is cut, or when two texts of one screen overlap. A screen is one full-screen layer (a
+// canvas, a notice) with everything in it shown at once; its layers above are screens of their
+// own. Two texts or controls at exactly the same box are alternatives shown one at a time (the
+// ready and answering marks, the start and edit buttons, the pages of the tutorial) and are not
+// compared.
+//
+// On a phone's page (CSS pixels; the letterbox's scale turns reference units into them) every
+// text and control must also be large enough to read and to hit: body text set at 16 px at
+// least, secondary text (the small lines of a card or a list row) at 13 px (a text with a line
+// limit is cut at that size; only a text that must be read whole shrinks for the longest ones),
+// a field's own text at least 16 px (the browser zooms the page into a smaller one), controls
+// at least 44x44 px with 8 px between neighbours.
 
 #include "app/GameRegistry.h"
 #include "frontend/draw/TextRenderer.h"
+#include "frontend/model/Letterbox.h"
 #include "frontend/model/Placement.h"
 #include "frontend/model/TextFit.h"
 #include "platform/account/StandIns.h"
@@ -29,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <set>
 
 namespace qa::frontend::test {
 namespace {
@@ -103,9 +113,11 @@ struct LongestTexts {
     std::vector<std::pair<std::string, std::string>> byName;
 };
 
-bool coversScreen(const Rect& r) { return r.x <= 0 && r.y <= 0 && r.w >= kReferenceWidth && r.h >= kReferenceHeight; }
-
-bool isLayer(const SceneObject& o) { return coversScreen(o.rect); }
+bool isLayer(const SceneObject& o) {
+    auto screen = Box::reference(o.scene().orientation());
+    auto& r = o.rect;
+    return r.x <= 0 && r.y <= 0 && r.w >= screen.w && r.h >= screen.h;
+}
 
 const SceneObject* layerOf(const SceneObject& o) {
     for (auto* p = o.parent(); p; p = p->parent())
@@ -118,7 +130,42 @@ struct DrawnText {
     std::string what;  // for the messages
     Box box;           // where the text may go
     Box extent;        // where it is drawn
+    float size;        // its own size
+    bool field;        // a field's own text: what the player types
 };
+
+// The small lines: a card's details, a list row's date and preview, a link under its code.
+bool secondary(const DrawnText& t) {
+    static const std::set<std::string> names{"Sex", "Signature", "Collection", "Crown", "Ready", "Inputing",
+                                             "roomSize", "EntryWay", "DateTime", "Link", "Hint", "StandInNote", "Number"};
+    auto& o = *t.object;
+    bool rowLine = o.parent() && o.parent()->name().starts_with("Row") && (o.name() == "Answer" || o.name() == "RoomName");
+    return names.contains(o.name()) || rowLine || t.what.starts_with("counter ");
+}
+
+bool isControl(const SceneObject& o) { return o.button || o.toggle || o.input || o.dropdown; }
+
+bool within(const SceneObject& o, const SceneObject& ancestor) {
+    for (auto* p = o.parent(); p; p = p->parent())
+        if (p == &ancestor) return true;
+    return false;
+}
+
+// The phone-sized pages, and the desktop window; each one's layout follows its shape. The
+// sideways layout is still the desktop's: a phone held sideways gets it at its sizes, not yet
+// at a phone's.
+struct Output {
+    const char* name;
+    float width, height;
+    bool phoneSizes;
+};
+constexpr Output kOutputs[] = {
+    {"360x800", 360, 800, true}, {"390x844", 390, 844, true}, {"430x932", 430, 932, true},
+    {"844x390", 844, 390, false}, {"1280x720", 1280, 720, false},
+};
+
+// Least sizes on a phone, in CSS pixels.
+constexpr float kBodyPx = 16, kSecondaryPx = 13, kFieldPx = 16, kTargetPx = 44, kTargetGapPx = 8;
 
 class LayoutTest : public ::testing::Test {
 protected:
@@ -174,6 +221,7 @@ protected:
         for (std::size_t i = 0; i < 8; ++i) {
             auto& slot = scene().createChild(canvas.require("content"), "Item (" + std::to_string(i) + ")");
             slot.rect = prefab.rect;
+            slot.places = prefab.places;
             auto& row = scene().spawn(prefab, slot);
             row.rect.x = row.rect.y = 0;
             row.require("Text").requireLabel().text = std::string(longestFirst[i]);
@@ -187,7 +235,7 @@ protected:
     // the table (a placeholder the code replaces). One the table does not know fails the test
     // rather than passing unchecked.
     void findFillable(SceneObject& o, const LongestTexts& texts) {
-        if (o.label && !o.input && (o.label->text.empty() || texts.find(o, true))) {
+        if (o.label && !o.input && !o.dropdown && (o.label->text.empty() || texts.find(o, true))) {
             if (texts.find(o))
                 fillable_.push_back(&o);
             else
@@ -210,6 +258,7 @@ protected:
     }
 
     // The layers, and everything inside them shown; templates stay hidden, as in the game.
+    // Sideways (the layout they are found in).
     void collectLayers(SceneObject& o, std::vector<SceneObject*>& layers) {
         if (o.name().ends_with("Prefab")) return;
         if (isLayer(o)) layers.push_back(&o);
@@ -226,7 +275,7 @@ protected:
     }
 
     std::optional<DrawnText> drawn(const Placed& p, const std::string& text, float size, bool bold, Align align,
-                                   int maxLines, bool mayCut, const Box& area) {
+                                   int maxLines, bool mayCut, const Box& area, bool field = false) {
         if (text.empty()) return std::nullopt;
         int pixels = static_cast<int>(std::lround(size));
         auto fitted = fitText(text, std::floor(area.w), std::floor(area.h), pixels, bold, maxLines, measures_);
@@ -236,7 +285,7 @@ protected:
         float x = align == Align::Left ? area.x : align == Align::Right ? area.right() - fitted.width
                                                                         : area.x + (area.w - fitted.width) / 2;
         Box extent{x, area.y + (area.h - fitted.height) / 2, fitted.width, fitted.height};
-        return DrawnText{p.object, what, area, extent};
+        return DrawnText{p.object, what, area, extent, size, field};
     }
 
     std::vector<DrawnText> textsOf(const Placement& placement, const SceneObject& layer) {
@@ -249,10 +298,14 @@ protected:
             std::optional<DrawnText> t;
             if (o.input) {
                 float size = o.label ? o.label->size : std::clamp(p.box.h * 0.45f, 18.0f, 28.0f);
-                t = drawn(p, o.input->text, size, false, Align::Left, o.input->multiline ? 0 : 1, false, area);
+                // A one-line field too full keeps its end in view: cut, as far as this test goes.
+                t = drawn(p, o.input->text, size, false, Align::Left, o.input->multiline ? 0 : 1, !o.input->multiline,
+                          area, true);
                 if (auto counter = drawn(p, remainingText(o), kCounterSize, false, Align::Right, 1, false,
-                                         counterArea(o, p.box, 1)))
+                                         counterArea(o, p.box, 1))) {
+                    counter->what = "counter " + counter->what;
                     texts.push_back(*counter);
+                }
             } else if (!o.dropdown) {
                 t = drawn(p, o.label->text, o.label->size, o.label->bold, o.label->align, o.label->maxLines,
                           o.label->maxLines > 0, area);
@@ -262,14 +315,30 @@ protected:
         return texts;
     }
 
-    void check(const std::vector<DrawnText>& texts) {
+    static std::vector<const Placed*> controlsOf(const Placement& placement, const SceneObject& layer) {
+        std::vector<const Placed*> controls;
+        for (auto& p : placement.objects())
+            if (layerOf(*p.object) == &layer && isControl(*p.object) && p.clip.intersect(p.box) == p.box)
+                controls.push_back(&p);
+        return controls;
+    }
+
+    static bool inside(const Box& inner, const Box& outer) {
         constexpr float slack = 0.5f;
+        auto both = inner.intersect(outer);
+        return both.w + slack >= inner.w && both.h + slack >= inner.h;
+    }
+
+    void check(const std::vector<DrawnText>& texts, const std::vector<const Placed*>& controls) {
+        auto screen = Box::reference(scene().orientation());
         for (auto& t : texts) {
-            auto inside = t.extent.intersect(t.box);
-            if (inside.w + slack < t.extent.w || inside.h + slack < t.extent.h)
+            if (!inside(t.extent, t.box))
                 ADD_FAILURE() << t.what << ": drawn " << t.extent.w << "x" << t.extent.h << " in a box of " << t.box.w
                               << "x" << t.box.h;
+            if (!inside(t.box, screen)) ADD_FAILURE() << t.what << ": its box leaves the screen";
         }
+        for (auto* c : controls)
+            if (!inside(c->box, screen)) ADD_FAILURE() << c->object->path() << ": leaves the screen";
         for (std::size_t i = 0; i < texts.size(); ++i)
             for (std::size_t j = i + 1; j < texts.size(); ++j) {
                 auto& a = texts[i];
@@ -277,6 +346,32 @@ protected:
                 if (a.box == b.box) continue;
                 auto both = a.extent.intersect(b.extent);
                 if (both.w > 1 && both.h > 1) ADD_FAILURE() << a.what << " overlaps " << b.what;
+            }
+    }
+
+    // `css`: CSS pixels per reference unit on this page.
+    void checkSizes(const std::vector<DrawnText>& texts, const std::vector<const Placed*>& controls, float css) {
+        for (auto& t : texts) {
+            if (t.field) {
+                if (t.size * css + 0.05f < kFieldPx) ADD_FAILURE() << t.what << ": typed at " << t.size * css << " px";
+                continue;
+            }
+            float least = secondary(t) ? kSecondaryPx : kBodyPx;
+            if (t.size * css + 0.05f < least) ADD_FAILURE() << t.what << ": set at " << t.size * css << " px";
+        }
+        for (auto* c : controls)
+            if (c->box.w * css + 0.05f < kTargetPx || c->box.h * css + 0.05f < kTargetPx)
+                ADD_FAILURE() << c->object->path() << ": a target of " << c->box.w * css << "x" << c->box.h * css << " px";
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                auto& a = *controls[i];
+                auto& b = *controls[j];
+                if (a.box == b.box || within(*a.object, *b.object) || within(*b.object, *a.object)) continue;
+                float dx = std::max(b.box.x - a.box.right(), a.box.x - b.box.right());
+                float dy = std::max(b.box.y - a.box.bottom(), a.box.y - b.box.bottom());
+                if (std::max(dx, dy) * css + 0.05f < kTargetGapPx)
+                    ADD_FAILURE() << a.object->path() << " and " << b.object->path() << ": " << std::max(dx, dy) * css
+                                  << " px apart";
             }
     }
 
@@ -305,15 +400,28 @@ TEST_F(LayoutTest, EveryScreenHoldsItsLongestTexts) {
     std::vector<SceneObject*> layers;
     collectLayers(scene().root(), layers);
     ASSERT_GT(layers.size(), 20u) << "the scenes' screens and notices";
-    for (auto& question : questions) {
-        SCOPED_TRACE(utf8::truncate(question, 20));
-        fill(scene().root(), LongestTexts(lim, question, personalRows().size()));
-        for (auto* layer : layers) {
-            SCOPED_TRACE(layer->path());
-            showOnly(*layer, layers);
-            Placement placement;
-            placement.rebuild(scene().root());
-            check(textsOf(placement, *layer));
+    for (auto orientation : {Orientation::Sideways, Orientation::Upright}) {
+        SCOPED_TRACE(orientation == Orientation::Upright ? "upright" : "sideways");
+        scene().setOrientation(orientation);
+        for (auto& question : questions) {
+            SCOPED_TRACE(utf8::truncate(question, 20));
+            fill(scene().root(), LongestTexts(lim, question, personalRows().size()));
+            for (auto* layer : layers) {
+                SCOPED_TRACE(layer->path());
+                ASSERT_TRUE(isLayer(*layer)) << "a screen in one layout only";
+                showOnly(*layer, layers);
+                Placement placement;
+                placement.rebuild(scene().root());
+                auto texts = textsOf(placement, *layer);
+                auto controls = controlsOf(placement, *layer);
+                check(texts, controls);
+                for (auto& output : kOutputs) {
+                    auto view = Letterbox::fit(output.width, output.height);
+                    if (!output.phoneSizes || view.orientation != orientation) continue;
+                    SCOPED_TRACE(output.name);
+                    checkSizes(texts, controls, view.scale);
+                }
+            }
         }
     }
 }

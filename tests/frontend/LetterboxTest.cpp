@@ -10,6 +10,7 @@ struct FitCase {
     const char* reason;
     float width, height;
     float scale, offsetX, offsetY;
+    Orientation orientation = Orientation::Sideways;
 };
 
 TEST(Letterbox, FitsTheReferenceUniformlyAndCentresIt) {
@@ -19,7 +20,12 @@ TEST(Letterbox, FitsTheReferenceUniformlyAndCentresIt) {
         {__LINE__, "wider: bars left and right", 1920, 720, 1, 320, 0},
         {__LINE__, "taller: bars above and below", 1280, 1024, 1, 0, 152},
         {__LINE__, "phone 2400x1080", 2400, 1080, 1.5f, 240, 0},
-        {__LINE__, "portrait window", 720, 1280, 0.5625f, 0, 437.5f},
+        {__LINE__, "square: still sideways", 800, 800, 0.625f, 0, 175},
+        {__LINE__, "upright window: the upright reference", 720, 1280, 1, 0, 0, Orientation::Upright},
+        {__LINE__, "upright phone: as wide as the page", 390, 844, 390.0f / 720, 0, (844 - 1280 * 390.0f / 720) / 2,
+         Orientation::Upright},
+        {__LINE__, "upright and squat: bars left and right", 900, 1000, 1000.0f / 1280, (900 - 720 * 1000.0f / 1280) / 2, 0,
+         Orientation::Upright},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.line) + ": " + c.reason);
@@ -27,6 +33,7 @@ TEST(Letterbox, FitsTheReferenceUniformlyAndCentresIt) {
         EXPECT_FLOAT_EQ(box.scale, c.scale);
         EXPECT_FLOAT_EQ(box.offsetX, c.offsetX);
         EXPECT_FLOAT_EQ(box.offsetY, c.offsetY);
+        EXPECT_EQ(box.orientation, c.orientation);
         auto view = box.viewport();
         EXPECT_FLOAT_EQ(view.x * 2 + view.w, c.width);
         EXPECT_FLOAT_EQ(view.y * 2 + view.h, c.height);
@@ -47,7 +54,7 @@ TEST(Letterbox, WindowPointsMapToReferenceUnits) {
     // A point in the left bar lies outside the layout, so it reaches no object.
     auto bar = toReference({100, 360});
     EXPECT_LT(bar.x, 0);
-    EXPECT_FALSE((Box{0, 0, kReferenceWidth, kReferenceHeight}.contains(bar)));
+    EXPECT_FALSE((Box::reference(Orientation::Sideways).contains(bar)));
 
     auto back = box.toOutput(Point{640, 360});
     EXPECT_FLOAT_EQ(back.x, 1920);

@@ -33,10 +33,10 @@ TEST(TextFit, ShrinksToTheLargestSizeThatFitsBeforeItCuts) {
         {__LINE__, "fits as it is", 4, 100, 30, 0, 20, 1, false},
         {__LINE__, "two lines at its size", 8, 100, 60, 0, 20, 2, false},
         {__LINE__, "too tall: smaller, still whole", 12, 100, 60, 0, 16, 2, false},
-        {__LINE__, "a one-line name shrinks onto its line", 8, 100, 60, 1, 12, 1, false},
-        {__LINE__, "a one-line name too long even at half size is cut", 20, 100, 60, 1, 10, 1, true},
+        {__LINE__, "a one-line name keeps its size and is cut", 8, 100, 60, 1, 20, 1, true},
+        {__LINE__, "a one-line name that fits stays whole", 5, 100, 60, 1, 20, 1, false},
         {__LINE__, "a long text in a small box keeps the lines that fit", 100, 100, 40, 0, 10, 2, true},
-        {__LINE__, "a line limit cuts although the box is tall", 60, 100, 400, 2, 10, 2, true},
+        {__LINE__, "a line limit cuts although the box is tall", 60, 100, 400, 2, 20, 2, true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.line) + ": " + c.reason);

@@ -77,6 +77,10 @@ TEST(SceneLoader, RefusesBadFilesNamingFileAndPath) {
          "A/B: two siblings"},
         {__LINE__, "no columns", R"({"name": "A", "children": [{"repeat": {"names": ["B"], "columns": 0}}]})",
          "\"columns\" must be at least 1"},
+        {__LINE__, "upright text size without a label", R"({"name": "A", "upright": {"size": 30}})",
+         "A upright: \"size\" without a label"},
+        {__LINE__, "a grid outside a template", R"({"name": "A", "upright": {"columns": 2}})",
+         "A upright: unknown field \"columns\""},
         {__LINE__, "bad copy", R"({"name": "A", "children": [{"repeat": {"names": ["B", "C"]}, "label": {"lines": -1}}]})",
          "A/B label: field \"lines\" must not be negative"},
     };
@@ -133,6 +137,23 @@ TEST(SceneLoader, BuildsATemplateOncePerName) {
         EXPECT_EQ(f.lastArg, index++);
     }
     EXPECT_EQ(f.scene.require("Room").children().size(), 3u);
+}
+
+// Each copy of a template has its place in both layouts: upright here two to a row.
+TEST(SceneLoader, ATemplateHasAGridInEachLayout) {
+    Fixture f;
+    f.load(R"json({"name": "Room", "children": [
+        {"repeat": {"names": ["A", "B", "C"], "step": [200, 0]}, "rect": [10, 20, 180, 300],
+         "upright": {"rect": [20, 400, 330, 200], "columns": 2, "step": [350, 220]}}]})json");
+    f.scene.setOrientation(Orientation::Upright);
+    EXPECT_EQ(f.scene.require("Room/B").rect, (Rect{370, 400, 330, 200}));
+    EXPECT_EQ(f.scene.require("Room/C").rect, (Rect{20, 620, 330, 200}));
+    f.scene.setOrientation(Orientation::Sideways);
+    EXPECT_EQ(f.scene.require("Room/C").rect, (Rect{410, 20, 180, 300}));
+    // A copy spawned by code takes its template's places with it.
+    auto& spawned = f.scene.spawn(f.scene.require("Room/C"), f.scene.require("Room"));
+    f.scene.setOrientation(Orientation::Upright);
+    EXPECT_EQ(spawned.rect, (Rect{20, 620, 330, 200}));
 }
 
 TEST(SceneLoader, AMissingPathNamesTheFileAndThePath) {

@@ -168,6 +168,9 @@ TEST_F(SettingsTest, FlagsAndTheEnvironmentWinOverTheFile) {
     EXPECT_EQ(s.listQuestions, "PartyQuestion");
     EXPECT_EQ(s.account.login, LoginOutcome::success);
     EXPECT_EQ(s.windowWidth, 800);
+    Settings upright = loaded({"--window", "720x1280"});
+    EXPECT_EQ(upright.windowWidth, 720);
+    EXPECT_EQ(upright.windowHeight, 1280);
 
     Settings named = loaded({"--config", other.string()});
     EXPECT_EQ(named.configFile, other);
@@ -246,6 +249,9 @@ TEST_F(SettingsTest, BadFlagsAndEnvironmentAreRefused) {
         {__LINE__, {"--clock", "fast"}, "--clock: must be one of wall, manual"},
         {__LINE__, {"--control", "tcp"}, "--control: must be one of stdio"},
         {__LINE__, {"--width", "wide"}, "--width"},
+        {__LINE__, {"--window", "720 by 1280"}, "--window: must be WIDTHxHEIGHT"},
+        {__LINE__, {"--window", "720x1280x2"}, "--window: must be WIDTHxHEIGHT"},
+        {__LINE__, {"--window", "100x1280"}, "--window: width must be from 320"},
         {__LINE__, {"--seed", "-1"}, "--seed: must be from 0"},
         {__LINE__, {"--invite-address", "my-laptop"}, "--invite-address: must be an IP address"},
         {__LINE__, {"--compliance-result", "1", "--compliance-error", "x"}, "excludes"},
