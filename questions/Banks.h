@@ -38,7 +38,7 @@ struct Bank {
 };
 
 // clang-format off
-inline constexpr std::array<Bank, 4> banks{{
+inline constexpr auto banks = std::to_array<Bank>({
     {"personal", "personal", "PersonalQuestion", "\n\n来自个人题库", 2, "PersonalBank", "PersonalBank",
      "personal.json", BankRooms::every, false},
     {"couple", "couple", "CoupleQuestion", "\n\n来自双人题库", 1, "CoupleBank", "CoupleBank",
@@ -48,7 +48,7 @@ inline constexpr std::array<Bank, 4> banks{{
     // Rooms call the group list the party bank, and so do its keys.
     {"party", "group", "PartyQuestion", "\n\n来自多人题库", 1, "PartyBank", "PartyBank",
      "group.json", BankRooms::notCouple, false},
-}};
+});
 // clang-format on
 
 inline constexpr std::size_t bankCount = banks.size();
