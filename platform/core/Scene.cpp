@@ -127,6 +127,13 @@ void Scene::destroyBehaviours(SceneObject& top) {
 void Scene::endFrame() {
     auto doomed = std::move(toDestroy_);
     toDestroy_.clear();
+    // An object whose ancestor goes too goes with that ancestor's subtree, once: removing the
+    // ancestor first would leave its entry pointing into freed memory.
+    std::erase_if(doomed, [](SceneObject* object) {
+        for (auto* up = object->parent_; up != nullptr; up = up->parent_)
+            if (up->destroyed_) return true;
+        return false;
+    });
     for (auto* object : doomed) {
         destroyBehaviours(*object);
         auto& siblings = object->parent_->children_;

@@ -3,6 +3,15 @@
 // Objects are created by the scene loader (or spawned from templates); the scene drives
 // the behaviour callbacks in the order Behaviour.h describes. Toggle groups are looked up by
 // name in the scene. Sounds that were asked to play wait in a queue for the front end.
+//
+// Showing and hiding apply at once, wherever they are asked for (a control's handler, a
+// delayed call, a coroutine's continuation): the enable callbacks have run when setShown
+// returns, so a flow that shows the room screen finds it set up on its next line. That is safe
+// because none of these runs inside a walk of the tree: continuations and delayed calls resume
+// at the top of the frame, before the frame callbacks, and an object a frame callback hides
+// skips the rest of that frame. What changes the tree's shape waits for a safe point: an object
+// destroyed is hidden at once and removed, with its whole subtree and once, at the end of the
+// frame, even when an ancestor of it was destroyed in the same frame.
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Scheduler.h"

@@ -2,9 +2,12 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/core/Task.h"
 #include "tests/platform_core/SceneParts.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace qa::test {
 namespace {
@@ -22,7 +25,7 @@ protected:
     std::vector<std::string> take() { return std::exchange(journal(), {}); }
 };
 
-TEST_F(Lifecycle, EveryAwakeComesBeforeAnyStartAndHiddenObjectsWait) {
+TEST_F(Lifecycle, EveryCreationComesBeforeAnyFirstFrameAndHiddenObjectsWait) {
     scene.announceCreated();
     EXPECT_EQ(take(), (std::vector<std::string>{"A.onCreated", "B.onCreated", "A.onEnabled"}));
     scene.runFrame();
@@ -70,6 +73,44 @@ TEST_F(Lifecycle, DestroyHidesAtOnceAndRemovesAtTheEndOfTheFrame) {
     EXPECT_EQ(scene.require("Root").children().size(), 1u);
 }
 
+TEST_F(Lifecycle, AnObjectAndItsAncestorDestroyedInOneFrameEndOnce) {
+    scene.announceCreated();
+    for (bool parentFirst : {true, false}) {
+        SCOPED_TRACE(parentFirst ? "parent first" : "child first");
+        loadText("nested.json", R"({"name": "Parent", "children": [{"name": "Child", "behaviours": ["Recorder"]}]})");
+        scene.announceCreated();
+        take();
+        auto& parent = scene.require("Parent");
+        auto& child = scene.require("Parent/Child");
+        scene.destroy(parentFirst ? parent : child);
+        scene.destroy(parentFirst ? child : parent);
+        scene.endFrame();
+        EXPECT_EQ(take(), (std::vector<std::string>{"Child.onDisabled", "Child.onDestroyed"}));
+        EXPECT_EQ(scene.find("Parent"), nullptr);
+    }
+}
+
+TEST_F(Lifecycle, ShowingAndHidingFromAContinuationApplyAtOnce) {
+    scene.announceCreated();
+    scene.runFrame();
+    take();
+    // The reply the flow waits for, completed between frames as the frame loop would.
+    std::optional<Completer<Done>> reply;
+    auto flow = [&]() -> Task {
+        co_await CallbackAwaitable<Done>([&](Completer<Done> done) { reply.emplace(done); });
+        scene.require("Root/A").setShown(false);
+        journal().push_back("hid A");
+        scene.require("Root/Hidden").setShown(true);
+        journal().push_back("showed Hidden");
+    };
+    flow();
+    EXPECT_TRUE(take().empty());
+    reply->succeed(Done{});
+    EXPECT_EQ(take(), (std::vector<std::string>{"A.onDisabled", "hid A", "B.onEnabled", "showed Hidden"}));
+    scene.runFrame();
+    EXPECT_EQ(take(), (std::vector<std::string>{"B.onFirstFrame", "B.onFrame"}));
+}
+
 TEST_F(Lifecycle, QuitComesBeforeDestruction) {
     scene.announceCreated();
     take();
@@ -78,7 +119,7 @@ TEST_F(Lifecycle, QuitComesBeforeDestruction) {
     EXPECT_EQ(take(), (std::vector<std::string>{"A.onQuit", "B.onQuit", "A.onDestroyed", "B.onDestroyed"}));
 }
 
-TEST_F(Lifecycle, InstantiateCopiesATemplateUnderAContainer) {
+TEST_F(Lifecycle, SpawnCopiesATemplateUnderAContainer) {
     loadText("rows.json", R"({"name": "List", "children": [
         {"name": "Row", "active": false, "label": {"text": "template"}, "children": [{"name": "Text", "label": {}}]}
     ]})");
