@@ -35,6 +35,8 @@ MainControl::MainControl(SceneObject& owner) : Behaviour(owner) {
     allowCallLater("ChangeCard", [this] { ChangeCard(); });
     allowCallLater("closeOpen", [this] { closeOpen(); });
     allowCallLater("FiveCount", [this] { FiveCount(); });
+    allowCallLater("retrySeat", [this] { retrySeat(); });
+    allowCallLater("connectQuietly", [this] { connectQuietly(); });
 }
 
 MainControl::~MainControl() {
@@ -88,19 +90,46 @@ Task MainControl::Start2() {
 
 Task MainControl::RetryConnect() { return connectRun(true); }
 
+RoomClientSettings MainControl::clientSettings() const {
+    const auto& settings = gameSettings();
+    RoomClientSettings out;
+    out.appId = settings.appId;
+    out.appKey = settings.appKey;
+    out.userId = randId;
+    out.secure = true;
+    out.gameVersion = protocol::gameVersion;
+    out.serverAddress = settings.server;
+    out.caFile = settings.caFile;
+    return out;
+}
+
 std::shared_ptr<RoomClient> MainControl::newClient() {
     auto& device = Device::current();
     randId = std::to_string(device.random().below(10000000));
-    const auto& settings = gameSettings();
-    RoomClientSettings clientSettings{settings.appId, settings.appKey, randId,   true,
-                                      protocol::gameVersion, settings.server, settings.caFile};
-    client = device.service<RoomClientFactory>().make(device.io(), std::move(clientSettings));
+    client = device.service<RoomClientFactory>().make(device.io(), clientSettings());
     return client;
 }
 
 // A failure of another kind than a room-service error goes on up and ends the run, skipping
-// the subscription.
+// the subscription. A seat kept from an earlier run is taken again first: the same user id
+// and session, back in the same place.
 Task MainControl::connectRun(bool announceSuccess) {
+    if (hasKeptSeat()) {
+        auto resumed = seatClient();
+        auto handler = resumed->onEvent([this](std::uint8_t code, const PropertyMap& data, std::int32_t sender) {
+            OnEvent(code, data, sender);
+        });
+        auto failure = co_await attempt(resumed->reconnectAndRejoin());
+        if (resumed != client) co_return;
+        eventSubscription_ = std::move(handler);
+        if (!failure) {
+            isConnection = true;
+            if (announceSuccess) ConnectSuccess->setShown(true);
+            showRoomResumed();
+            co_return;
+        }
+        seatNotResumed(*failure);
+    }
     auto last = newClient();
     auto failure = co_await logged(last->connect());
     if (failure == protocol::error::UserIdInUse) {

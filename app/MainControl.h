@@ -26,6 +26,8 @@
 namespace qa {
 
 class RoomClient;
+struct RoomClientSettings;
+class RoomServiceError;
 class SceneObject;
 struct ComplianceResult;
 struct RoomPlayer;
@@ -129,6 +131,13 @@ public:
     // the last room left on it.
     void showRoomEnteredAnew();
 
+    // ---- The kept seat: rooms/seat.cpp (ours) ----
+    void keepSeat();                           // rooms/: the session into the preferences
+    void forgetSeat();                         // rooms/
+    bool hasKeptSeat() const;                  // rooms/
+    Task retrySeat();                          // rooms/: also called later by name, with backoff
+    Task connectQuietly();                     // rooms/: likewise, after the seat is lost
+
     // ---- Membership, leaving, kicking: rooms/membership.cpp ----
     void AddRoomEvent();                       // rooms/
     Task KickPlayer(std::int32_t whichplayer); // rooms/
@@ -184,6 +193,7 @@ private:
     // Steps 4 to 8 of the start-up sequence, shared with RetryConnect.
     Task connectRun(bool announceSuccess);           // app/
     std::shared_ptr<RoomClient> newClient();         // app/: draws randId, replaces client
+    RoomClientSettings clientSettings() const;       // app/: for randId
     // The custom-event handler on the current client; a client a later run has replaced is
     // dropped when its run ends, so it never takes the handler from the current one.
     Subscription eventSubscription_;                 // app/
@@ -200,6 +210,17 @@ private:
     // Replaced by every AddRoomEvent, so each notification is handled once however often the
     // room screen has been entered.
     std::vector<Subscription> roomSubscriptions_;    // rooms/
+
+    // ---- The kept seat: rooms/seat.cpp ----
+    std::shared_ptr<RoomClient> seatClient();        // rooms/: the kept session, to resume
+    void showRoomResumed();                          // rooms/: a new run back on its seat
+    void showRoomRejoined();                         // rooms/: a dropped connection back
+    void onSeatDropped();                            // rooms/
+    void leaveLostSeat(const std::string& notice);   // rooms/
+    void seatNotResumed(const RoomServiceError& failure);  // rooms/
+    bool seatResumed_ = false;        // the next SetCharacter keeps the published answer state
+    std::int32_t seatRetryPause_ = 0;  // seconds before the next try, doubling
+    std::int32_t seatWaited_ = 0;      // seconds of pauses since the connection dropped
 };
 
 }  // namespace qa

@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return transport;
     };
     {
-        RoomClientSettings settings{"qagame2026party001", "key", "4711", false, "0.0.1", "ws://127.0.0.1:7350", {}};
+        RoomClientSettings settings{"qagame2026party001", "key", "4711", false, "0.0.1", "ws://127.0.0.1:7350", {}, {}};
         RoomClient client(io, settings, makeTransport);
         std::size_t seen = 0;
         auto s1 = client.onPlayerJoined([&](const RoomPlayer& p) { seen += p.properties.size() + look(client); });

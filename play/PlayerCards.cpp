@@ -58,10 +58,17 @@ Task MainControl::SetCharacter() {
                         {player::sex, sex},
                         {player::profilePhoto, profilePhoto},
                         {player::signature, signature},
-                        {player::Collection, Collection},
-                        {player::ready, false},
-                        {player::Answer, std::string()},
-                        {player::url, Device::current().prefs().getString("Avatar")}};
+                        {player::Collection, Collection}};
+    // Back on a kept seat, the answer published before stays: the same card, the same state.
+    if (std::exchange(seatResumed_, false)) {
+        const Room* room = c->currentRoom();
+        if (const RoomPlayer* own = room ? room->ownPlayer() : nullptr)
+            SaveAnswer = own->properties.getString(player::Answer);
+    } else {
+        profile.set(player::ready, false);
+        profile.set(player::Answer, std::string());
+    }
+    profile.set(player::url, Device::current().prefs().getString("Avatar"));
     if (!co_await logged(c->setPlayerProperties(std::move(profile))) &&
         !co_await ownPropertiesArrive(*c, roomSubscriptions_))
         co_return;

@@ -77,7 +77,14 @@ void onBeginAnswer(MainControl& main, RoomControl& room, const PropertyMap& even
     main.screensAnswering(main.RoomNowQuestion);
 }
 
+// A player back on his seat after a dropped connection already holds this question, and what
+// he typed stays; one whose page was reloaded learns it here, with his finished answer back
+// under the edit button.
 void onSendTitle(MainControl& main, RoomControl& room, const PropertyMap& eventData) {
+    const bool holdsIt = main.RoomIsAnswering && eventData.getBool(payload::IsAnswering) &&
+                         main.NowQuestionIndexInseve == eventData.getString(payload::NowQuestionIndexInseve) &&
+                         main.RoomNowQuestion == eventData.getString(payload::NowQuestion);
+    if (holdsIt) return;
     takeQuestionState(main, eventData);
     showQuestion(main, room);
     room.AnsweringInput->text.clear();
@@ -85,6 +92,14 @@ void onSendTitle(MainControl& main, RoomControl& room, const PropertyMap& eventD
     if (main.RoomIsAnswering) room.ShowAnswersQuestion->text = main.RoomNowQuestion;
     room.StartAnswerButton->setShown(main.RoomIsAnswering);
     if (main.RoomIsAnswering) room.GetQuestionButton->setShown(false);
+    const Room* current = play::currentRoom();
+    const RoomPlayer* own = current ? current->ownPlayer() : nullptr;
+    if (main.RoomIsAnswering && own && own->properties.getBool(player::ready)) {
+        room.isReady = true;
+        room.AnsweringInput->text = main.SaveAnswer;
+        room.StartAnswerButton->setShown(false);
+        room.EdittorAnswerButton->setShown(true);
+    }
 }
 
 }  // namespace

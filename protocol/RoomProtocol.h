@@ -81,6 +81,9 @@ inline constexpr std::int32_t skillIdFiller = 123;
 inline constexpr const char* waitingForFirstQuestion = "请等待抽取新题";
 inline constexpr const char* waitingForNextQuestion = "请等待抽取题目";
 
+// The code of the service's removal of every member when it stops (the host's game quit).
+inline constexpr std::int32_t serverStopping = 1001;
+
 // Room options at creation.
 inline constexpr std::int32_t emptyRoomTtlSeconds = 50;
 inline constexpr std::int32_t playerTtlSeconds = 120;  // a lost player's place is held this long
@@ -103,6 +106,8 @@ inline constexpr std::int32_t NoSuchRoom = 4301;    // join by name; also "no ro
 inline constexpr std::int32_t RoomFull = 4302;      // join by name
 inline constexpr std::int32_t RoomNameTaken = 4311; // create
 inline constexpr std::int32_t RoomClosed = 4314;    // join by name
+inline constexpr std::int32_t SessionExpired = 4105; // resuming a kept seat: the place is gone with it
+inline constexpr std::int32_t NoPlaceHeld = 4204;    // rejoining: the place ran out meanwhile
 }  // namespace error
 
 }  // namespace qa::protocol

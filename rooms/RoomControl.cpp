@@ -45,6 +45,7 @@ void RoomControl::resolveRoomFields() {
     GetQuestionButton = &screen.require("GetQuestionButton");
     Question = &screen.require("Question").requireLabel();
     StartAnswerButton = &screen.require("StartAnswerButton");
+    ReconnectingLine = &screen.require("ReconnectingLine");
     // One panel: shown through one name, hidden through the other.
     RoomEditorCanvas = EditorCanvas = &screen.require("RoomEditorCanvas");
     const char* ways[] = {"Random", "ByName", "Closed"};
@@ -161,7 +162,7 @@ void RoomControl::ExitRoomInit() {
 
 void RoomControl::closePanelsOfTheLastRoom() {
     for (auto* panel : {BigCard, RoomEditorCanvas, Warning, YouCanEditorRoom, KickRoomMasterWarning, ExitWarning,
-                        MasterExitWarning, KickWarning, &object().require("InviteCanvas")})
+                        MasterExitWarning, KickWarning, ReconnectingLine, &object().require("InviteCanvas")})
         panel->setShown(false);
 }
 

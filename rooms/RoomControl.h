@@ -64,6 +64,7 @@ public:
     SceneObject* DismissScreenButton = nullptr;    // rooms/ (ours): master control on the mark
     SceneObject* ScreenPrevious = nullptr;         // screen/ (ours): the reveal view's 上一个, master only
     SceneObject* ScreenNext = nullptr;             // screen/ (ours): the reveal view's 下一个
+    SceneObject* ReconnectingLine = nullptr;       // rooms/ (ours): "重新连接中…" while the seat is taken up again
 
     // ---- Player cards: play/ ----
     std::array<SceneObject*, 6> CharacterCard{};   // play/: "PeopleCard" .. "PeopleCard (5)"

@@ -104,6 +104,7 @@ void MainControl::showRoomEnteredAnew() {
     StartQuestionCycleAnew();
     RoomControl::_instance->closePanelsOfTheLastRoom();
     RoomCanvas->setShown(true);
+    keepSeat();
 }
 
 }  // namespace qa

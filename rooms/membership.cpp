@@ -58,8 +58,14 @@ void MainControl::onPlayerLeft(const RoomPlayer&) {
     log().info("kick4");
 }
 
-void MainControl::onRemoved(int, const std::string&) {
+void MainControl::onRemoved(int code, const std::string&) {
     log().info("kick5");
+    // The host's game has quit with the server inside it: nobody was sent away.
+    if (code == protocol::serverStopping) {
+        leaveLostSeat("房主已结束游戏");
+        return;
+    }
+    forgetSeat();
     RoomCanvas->setShown(false);
     KickWarning->setShown(true);
 }
@@ -84,16 +90,19 @@ void MainControl::onRoomPropertiesChanged(const PropertyMap&) {
     log().info("更改房间属性成功");
 }
 
+// The seat is kept: the device tries to come back by itself, without a notice in the way.
 void MainControl::onConnectionLost(const std::string&) {
     log().info("房间断线");
     if (iscloseroom) return;
-    RoomCanvas->setShown(false);
-    FrushQuestion();
-    DisconnectionWarning->setShown(true);
+    onSeatDropped();
 }
 
 void MainControl::onPlayerActivityChanged(const RoomPlayer& player) {
     if (iscloseroom) return;
+    // A player back on his seat may come from a reloaded page that knows nothing of the
+    // question: he is told it as a newcomer is.
+    const Room* room = client->currentRoom();
+    if (player.active && room && room->ownPlayerIsMaster()) SendTitle(player.actorId);
     RoomControl::_instance->getPlayerActiveOrNot(player.actorId, player.active);
     log().info("{}", player.active);
 }
@@ -115,6 +124,7 @@ Task MainControl::exitRoom() {
     // The room's notifications end with it: a connection lost later, on the start screen, is
     // no reason to offer going back into a room the player has left.
     roomSubscriptions_.clear();
+    forgetSeat();
     RoomControl::_instance->ExitRoomInit();
     RoomCanvas->setShown(false);
     FrushQuestion();

@@ -45,6 +45,7 @@ struct Room {
     bool ownPlayerIsMaster() const { return masterActorId == ownActorId; }
     // The user id of the master as the service names him, empty while it names nobody.
     std::string masterUserId() const;
+    const RoomPlayer* ownPlayer() const { return findPlayer(ownActorId); }
     const RoomPlayer* findPlayer(std::int32_t actorId) const;
     RoomPlayer* findPlayer(std::int32_t actorId);
 };

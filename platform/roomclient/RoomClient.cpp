@@ -74,6 +74,7 @@ std::exception_ptr clientError(int code, std::string detail) {
 RoomClient::Impl::Impl(boost::asio::io_context& context, RoomClientSettings clientSettings,
                        TransportFactory makeTransport)
     : io(context), settings(std::move(clientSettings)), makeTransport_(std::move(makeTransport)) {
+    token_ = settings.resumeToken;
     address_ = ServerAddress::parse(settings.serverAddress, &addressProblem_);
     if (address_ && !address_->secure && !Transport::allowsPlain(*address_)) {
         addressProblem_ = "plain ws:// is allowed only to this machine (127.0.0.1, ::1, localhost); use wss:// for " +
@@ -344,6 +345,7 @@ RoomClient::~RoomClient() { impl_->close(); }
 
 const std::string& RoomClient::userId() const { return impl_->settings.userId; }
 bool RoomClient::isConnected() const { return impl_->connected; }
+const std::optional<std::string>& RoomClient::sessionToken() const { return impl_->token(); }
 const Room* RoomClient::currentRoom() const { return impl_->room ? &*impl_->room : nullptr; }
 
 CallbackAwaitable<Done> RoomClient::connect() { return impl_->connect(); }

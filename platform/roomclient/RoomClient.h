@@ -61,6 +61,9 @@ struct RoomClientSettings {
     std::string gameVersion;
     std::string serverAddress;  // ws://host:port or wss://host:port
     std::optional<std::filesystem::path> caFile;  // else the system's certificate store
+    // The token of a session this user id had in an earlier run: reconnectAndRejoin resumes
+    // it without a connect of this client's own.
+    std::optional<std::string> resumeToken;
 };
 
 struct RoomOptions {
@@ -89,6 +92,8 @@ public:
 
     const std::string& userId() const;
     bool isConnected() const;
+    // The session token the server gave at connect (or the one to resume), kept to come back.
+    const std::optional<std::string>& sessionToken() const;
     // The room the player is in, or null.
     const Room* currentRoom() const;
 

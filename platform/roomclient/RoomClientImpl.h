@@ -46,6 +46,7 @@ public:
     std::optional<Room> room;
     std::shared_ptr<Transport> transport;
     bool connected = false;
+    const std::optional<std::string>& token() const { return token_; }
     bool closed = false;
 
     RoomClient::PlayerSignal playerJoined, playerLeft, playerActivityChanged, masterChanged;

@@ -76,14 +76,7 @@ std::size_t GameFixture::membersOnServer() {
 }
 
 std::uint16_t GameFixture::serverPort() {
-    if (!server_) {
-        roomd::Settings settings;
-        Settings game;
-        settings.appId = game.appId;
-        settings.appKey = game.appKey;
-        server_ = std::make_unique<roomd::Server>(settings, serverClock_);
-        port_ = server_->start("127.0.0.1:0");
-    }
+    if (!server_) port_ = startServer(0);
     return port_;
 }
 
@@ -110,9 +103,9 @@ GameDevice& GameFixture::addDevice(GameDeviceOptions options) {
 
 void GameFixture::relaunch(GameDevice& device) { device.launch(settingsFor(device)); }
 
-void GameFixture::cutConnection(GameDevice& device) {
+void GameFixture::cutConnection(GameDevice& device, bool stayDown) {
     ASSERT_TRUE(device.link_) << "the device was not made cuttable";
-    device.link_->cut();
+    device.link_->cut(stayDown);
 }
 
 void GameFixture::advanceServerClock(std::chrono::seconds by) {
@@ -121,6 +114,17 @@ void GameFixture::advanceServerClock(std::chrono::seconds by) {
 }
 
 void GameFixture::stopServer() { server_->stop(); }
+
+void GameFixture::restartServer() { startServer(port_); }
+
+std::uint16_t GameFixture::startServer(std::uint16_t port) {
+    roomd::Settings settings;
+    Settings game;
+    settings.appId = game.appId;
+    settings.appKey = game.appKey;
+    server_ = std::make_unique<roomd::Server>(settings, serverClock_);
+    return server_->start("127.0.0.1:" + std::to_string(port));
+}
 
 bool waitFor(GameDevice& device, const std::function<bool(Driver&)>& condition, Seconds limit) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(limit);

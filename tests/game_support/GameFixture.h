@@ -89,11 +89,15 @@ protected:
     void relaunch(GameDevice& device);
     // Drops the device's sockets without a close frame, as a lost network does; the relay
     // lets later connections through again.
-    void cutConnection(GameDevice& device);
+    // `stayDown`: the network stays away (connections are dropped as they come) until the
+    // next cutConnection(device, false), which lets them through again.
+    void cutConnection(GameDevice& device, bool stayDown = false);
     // Moves the server's clock and runs its TTL checks.
     void advanceServerClock(std::chrono::seconds by);
     // Stops the server: every member is told he is removed, then every connection closes.
     void stopServer();
+    // A new server on the stopped one's port, as when someone hosts again at that address.
+    void restartServer();
 
     std::uint16_t serverPort();
     // The places the server's rooms hold.
@@ -101,6 +105,7 @@ protected:
 
 private:
     Settings settingsFor(GameDevice& device);
+    std::uint16_t startServer(std::uint16_t port);  // 0: any free port
 
     std::filesystem::path root_;
     std::shared_ptr<roomd::ManualClock> serverClock_;

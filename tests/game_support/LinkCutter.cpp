@@ -57,6 +57,10 @@ void LinkCutter::accept() {
     auto link = std::make_shared<Link>(io_);
     acceptor_.async_accept(link->device, [this, link](boost::system::error_code error) {
         if (error) return;
+        if (down_) {
+            link->drop();
+            return accept();
+        }
         links_.push_back(link);
         link->server.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), serverPort_),
                                    [link](boost::system::error_code refused) {
@@ -68,9 +72,10 @@ void LinkCutter::accept() {
     });
 }
 
-void LinkCutter::cut() {
+void LinkCutter::cut(bool stayDown) {
     std::promise<void> done;
-    asio::post(io_, [this, &done] {
+    asio::post(io_, [this, &done, stayDown] {
+        down_ = stayDown;
         for (auto& link : links_) link->drop();
         links_.clear();
         done.set_value();

@@ -21,7 +21,9 @@ public:
     LinkCutter& operator=(const LinkCutter&) = delete;
 
     std::uint16_t port() const { return port_; }
-    void cut();  // returns once every relayed socket is closed
+    // Returns once every relayed socket is closed. `stayDown`: later connections are dropped as
+    // soon as they arrive, until the next cut(false).
+    void cut(bool stayDown = false);
 
 private:
     struct Link;
@@ -32,6 +34,7 @@ private:
     std::uint16_t serverPort_;
     std::uint16_t port_ = 0;
     std::vector<std::shared_ptr<Link>> links_;  // the relay thread's only
+    bool down_ = false;                         // likewise
     std::thread thread_;
 };
 

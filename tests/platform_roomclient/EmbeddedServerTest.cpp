@@ -27,7 +27,7 @@ protected:
         return {address, roomd::kDefaultAppId, "Kk7Lm2Vb9Rt4Nc8Hs1Kd6Wf3Jp5Zg0Ya7Eu2Mo9A", std::chrono::milliseconds(300), {}};
     }
     RoomClientSettings clientFor(const std::string& userId, const EmbeddedServerRequest& r) {
-        return {r.appId, r.appKey, userId, true, "0.0.1", r.serverAddress, std::nullopt};
+        return {r.appId, r.appKey, userId, true, "0.0.1", r.serverAddress, std::nullopt, std::nullopt};
     }
 
     std::shared_ptr<CapturedLog> capture;

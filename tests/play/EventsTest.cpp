@@ -27,7 +27,7 @@ public:
         Settings game;
         client_ = std::make_unique<RoomClient>(
             io_, RoomClientSettings{game.appId, game.appKey, "stranger", false, protocol::gameVersion,
-                                    "ws://127.0.0.1:" + std::to_string(port), std::nullopt});
+                                    "ws://127.0.0.1:" + std::to_string(port), std::nullopt, std::nullopt});
         events_ = client_->onEvent([this](std::uint8_t code, const PropertyMap& data, std::int32_t sender) {
             received.push_back({code, data, sender});
         });

@@ -52,7 +52,7 @@ TEST_F(ReadinessTest, AnInactivePlayerIsSkippedAndHisOwnCardIsDimmed) {
     });
     ASSERT_TRUE(waitFor(master, [](Driver& d) { return !d.shown(card(2)); }));
     ASSERT_EQ(master.call([](Driver& d) { return d.label(cardPart(1, "PeopleName")); }), "大卫");
-    cutConnection(lost);
+    cutConnection(lost, true);  // he stays away: his device would come back at once
     ASSERT_TRUE(waitFor(master, [](Driver& d) { return d.opacity(card(1)) == inactiveCardAlpha; }));
     master.call([](Driver& d) {
         // The card as a whole, avatar and texts with it; its look stays the scene's.
@@ -120,7 +120,7 @@ TEST_F(ReadinessTest, TheDimmingFollowsThePlayerWhenTheCardsMove) {
     createRoom(master, RoomChoice{.name = "挪位", .sizeOption = 1});
     for (auto* device : {&leaver, &lost, &last}) joinRoomByName(*device, "挪位");
     ASSERT_TRUE(settleCards(master, {"阿明", "小红", "大卫", "老王"}));
-    cutConnection(lost);
+    cutConnection(lost, true);
     ASSERT_TRUE(waitFor(master, [](Driver& d) { return d.opacity(card(2)) == inactiveCardAlpha; }));
 
     leaveRoom(leaver);

@@ -180,29 +180,62 @@ TEST_F(MembershipTest, ANewRoomShowsNoPanelOfTheLastOne) {
     });
 }
 
-TEST_F(MembershipTest, ALostConnectionOffersGoingBackOrReconnecting) {
+// Moves the device's clock a second at a time, so the next try after a pause comes, until the
+// screen shows what is wanted.
+bool advanceUntil(GameDevice& device, const std::function<bool(Driver&)>& wanted) {
+    return waitFor(device, [&](Driver& d) {
+        d.advance(Seconds(1));
+        return wanted(d);
+    });
+}
+
+bool connectedNow(GameDevice& device) {
+    return waitFor(device, [](Driver&) { return MainControl::_instance->client->isConnected(); });
+}
+
+// The seat is kept: no notice to tap, a small line while the device tries again by itself, then
+// the same card back, on every device, and nobody dimmed once he is back.
+TEST_F(MembershipTest, ALostConnectionComesBackToItsSeatByItself) {
     createRoom(master, {.name = "断线"});
     joinRoomByName(guest, "断线");
     ASSERT_FALSE(HasFatalFailure());
 
-    cutConnection(guest);
-    ASSERT_TRUE(waitShown(guest, "Notices/DisconnectionWarning"));
-    EXPECT_FALSE(shown(guest, "RoomCanvas"));
+    cutConnection(guest, true);
+    ASSERT_TRUE(waitShown(guest, "RoomCanvas/ReconnectingLine"));
+    EXPECT_EQ(label(guest, "RoomCanvas/ReconnectingLine"), "重新连接中…");
+    EXPECT_FALSE(shown(guest, "Notices/DisconnectionWarning"));
     EXPECT_TRUE(guestCardAlpha(master, inactiveCardAlpha)) << "the master sees the guest inactive";
     EXPECT_EQ(memberCount(master), 2) << "a lost player keeps his place";
 
-    guest.call([](Driver& d) { d.tap("Notices/DisconnectionWarning/GobackRoomButton"); });
-    ASSERT_TRUE(waitShown(guest, "RoomCanvas"));
-    EXPECT_FALSE(shown(guest, "Notices/DisconnectionWarning"));
+    cutConnection(guest, false);
+    ASSERT_TRUE(advanceUntil(guest, [](Driver& d) { return !d.shown("RoomCanvas/ReconnectingLine"); }));
+    EXPECT_TRUE(shown(guest, "RoomCanvas"));
     EXPECT_TRUE(guestCardAlpha(master, 1.0f));
     EXPECT_TRUE(waitCards(guest, 2));
+    EXPECT_TRUE(waitCards(master, 2)) << "the same seat, not a second card";
+    EXPECT_EQ(membersOnServer(), 2u);
+}
 
-    cutConnection(guest);
-    ASSERT_TRUE(waitShown(guest, "Notices/DisconnectionWarning"));
-    guest.call([](Driver& d) { d.tap("Notices/DisconnectionWarning/ReconnectButton"); });
-    EXPECT_TRUE(waitLabel(guest, "Notices/Warning/WarningText", "正在连接服务器，请点击确定"));
-    EXPECT_FALSE(shown(guest, "Notices/DisconnectionWarning") || shown(guest, "RoomCanvas"));
-    EXPECT_TRUE(waitFor(master, [](Driver&) { return memberCountHere() == 1; })) << "the guest has left";
+// Past the player time-to-live the service no longer holds the place: one notice, the start
+// screen, and a fresh connection that can host at once.
+TEST_F(MembershipTest, ASeatGoneMeanwhileIsToldOnceAndTheStartScreenIsReady) {
+    createRoom(master, {.name = "过期"});
+    joinRoomByName(guest, "过期");
+    ASSERT_FALSE(HasFatalFailure());
+    cutConnection(guest, true);
+    ASSERT_TRUE(waitShown(guest, "RoomCanvas/ReconnectingLine"));
+    advanceServerClock(std::chrono::seconds(121));
+    ASSERT_TRUE(waitFor(master, [](Driver&) { return memberCountHere() == 1; }));
+
+    cutConnection(guest, false);
+    EXPECT_TRUE(advanceUntil(guest, [](Driver& d) {
+        return d.label("Notices/Warning/WarningText") == "离开太久，房间里的座位已不再保留";
+    }));
+    EXPECT_FALSE(shown(guest, "RoomCanvas") || shown(guest, "Notices/DisconnectionWarning"));
+    EXPECT_TRUE(shown(guest, "StartCanvas"));
+    ASSERT_TRUE(connectedNow(guest));
+    guest.call([](Driver& d) { d.tap("Notices/Warning/CloseButton"); });
+    createRoom(guest, {.name = "再开一间"});
 }
 
 // A connection lost after the room was left is no reason to offer going back into it.
@@ -218,20 +251,6 @@ TEST_F(MembershipTest, ALostConnectionAfterLeavingOffersNoWayBack) {
     EXPECT_EQ(master.logCount("房间断线"), 0u);
 }
 
-TEST_F(MembershipTest, GoingBackAfterThePlaceExpiredFails) {
-    createRoom(master, {.name = "过期"});
-    joinRoomByName(guest, "过期");
-    ASSERT_FALSE(HasFatalFailure());
-    cutConnection(guest);
-    ASSERT_TRUE(waitShown(guest, "Notices/DisconnectionWarning"));
-    advanceServerClock(std::chrono::seconds(121));
-    ASSERT_TRUE(waitFor(master, [](Driver&) { return memberCountHere() == 1; }));
-
-    guest.call([](Driver& d) { d.tap("Notices/DisconnectionWarning/GobackRoomButton"); });
-    EXPECT_TRUE(waitLabel(guest, "Notices/Warning/WarningText", "回房间失败，正连接服务器，请点击确定"));
-    EXPECT_FALSE(shown(guest, "Notices/DisconnectionWarning") || shown(guest, "RoomCanvas"));
-}
-
 TEST_F(MembershipTest, ReconnectingOutsideAnyRoomShowsNothing) {
     ASSERT_TRUE(waitConnected(guest));
     guest.call([](Driver&) { MainControl::_instance->REconnection(); });
@@ -240,27 +259,30 @@ TEST_F(MembershipTest, ReconnectingOutsideAnyRoomShowsNothing) {
     EXPECT_FALSE(shown(guest, "RoomCanvas"));
 }
 
-TEST_F(MembershipTest, RemovalByTheServiceShowsTheKickedNotice) {
+// The host's game quit with the server inside it: nobody was sent away, so nobody reads a kick.
+// Every guest lands on the start screen and takes up a connection again by himself, ready to
+// host or join once a server answers there.
+TEST_F(MembershipTest, TheHostsServerEndingSendsEveryoneToTheStartScreen) {
     createRoom(master, {.name = "停服"});
     joinRoomByName(guest, "停服");
     ASSERT_FALSE(HasFatalFailure());
-    // While the master's close window is open, a removal is still handled.
+    // While the master's close window is open, the server's ending is still handled.
     master.call([](Driver&) { MainControl::_instance->iscloseroom = true; });
     stopServer();
     for (auto* device : {&master, &guest}) {
-        EXPECT_TRUE(waitShown(*device, "Notices/KickWarning"));
+        EXPECT_TRUE(waitLabel(*device, "Notices/Warning/WarningText", "房主已结束游戏"));
+        EXPECT_FALSE(shown(*device, "Notices/KickWarning"));
         EXPECT_FALSE(shown(*device, "RoomCanvas"));
+        EXPECT_TRUE(shown(*device, "StartCanvas"));
         EXPECT_EQ(device->logCount("kick5"), 1u);
     }
+    guest.call([](Driver& d) { d.frames(10); });
+    EXPECT_FALSE(shown(guest, "Notices/DisconnectionWarning"));
 
-    // The guest also lost the connection; going back fails, and that notice is the one in front.
-    ASSERT_TRUE(waitShown(guest, "Notices/DisconnectionWarning"));
-    guest.call([](Driver& d) { d.tap("Notices/DisconnectionWarning/GobackRoomButton"); });
-    ASSERT_TRUE(waitLabel(guest, "Notices/Warning/WarningText", "回房间失败，正连接服务器，请点击确定"));
-    EXPECT_TRUE(shown(guest, "Notices/KickWarning"));
-    EXPECT_TRUE(inFront(guest, "Notices/Warning/CloseButton")) << "the newest notice is on top";
+    restartServer();
+    ASSERT_TRUE(advanceUntil(guest, [](Driver&) { return MainControl::_instance->client->isConnected(); }));
     guest.call([](Driver& d) { d.tap("Notices/Warning/CloseButton"); });
-    EXPECT_TRUE(inFront(guest, "Notices/KickWarning/CloseButton"));
+    createRoom(guest, {.name = "新的一局"});
 }
 
 }  // namespace
