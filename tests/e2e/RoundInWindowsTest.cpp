@@ -8,6 +8,7 @@
 
 #include "frontend/testing/VirtualDisplay.h"
 #include "questions/Rows.h"
+#include "tests/Skip.h"
 #include "tests/e2e/GameProcess.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,7 @@ protected:
     void SetUp() override {
         std::string whyNot;
         display_ = frontend::VirtualDisplay::start(whyNot, 1280, 720);
-        if (!display_) GTEST_SKIP() << "no virtual display for the game windows: " << whyNot;
+        if (!display_) QA_SKIP() << "no virtual display for the game windows: " << whyNot;
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::filesystem::remove_all(dataRoot());
@@ -376,7 +377,7 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
 // lower case) lands in the room.
 // The "network address" is 127.0.0.2, a loopback address, so nothing listens beyond this machine.
 TEST_F(RoundInWindows, TheInvitePanelsQrCodeReadsAsItsLink) {
-    if (std::system("command -v zbarimg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no zbarimg to read the QR code";
+    if (std::system("command -v zbarimg >/dev/null 2>&1") != 0) QA_SKIP() << "no zbarimg to read the QR code";
     Player host("host", 33, port_, {"--invite-address", "127.0.0.2"});
     ASSERT_TRUE(host.waitShown("PrivateCanvas"));
     ASSERT_TRUE(host.tap("PrivateCanvas/OKButton"));

@@ -28,6 +28,7 @@
 #include "platform/device/Device.h"
 #include "platform/settings/Settings.h"
 #include "questions/Rows.h"
+#include "tests/Skip.h"
 
 #include <SDL_ttf.h>
 #include <unistd.h>
@@ -172,9 +173,9 @@ protected:
     // The shipped scenes with the game's bindings, not started: showing a screen here must
     // not wake its controller (a room screen would enter a room).
     void SetUp() override {
-        if (TTF_Init() != 0) GTEST_SKIP() << "no font library: " << TTF_GetError();
+        if (TTF_Init() != 0) QA_SKIP() << "no font library: " << TTF_GetError();
         text_ = std::make_unique<TextRenderer>(nullptr);
-        if (!text_->available()) GTEST_SKIP() << "no fonts for the game's texts";
+        if (!text_->available()) QA_SKIP() << "no fonts for the game's texts";
         measures_ = TextMeasures{[this](std::string_view t, int p, bool b) { return text_->measure(t, p, b); },
                                  [this](int p, bool b) { return text_->lineSkip(p, b); },
                                  [this](int p, bool b) { return text_->height(p, b); }};

@@ -5,6 +5,7 @@
 #include "frontend/testing/VirtualDisplay.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/device/Device.h"
+#include "tests/Skip.h"
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ protected:
     }
     static void TearDownTestSuite() { display_.reset(); }
     void SetUp() override {
-        if (!display_) GTEST_SKIP() << "no virtual display: " << whyNot_;
+        if (!display_) QA_SKIP() << "no virtual display: " << whyNot_;
     }
 
     static inline std::unique_ptr<VirtualDisplay> display_;

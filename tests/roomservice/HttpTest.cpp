@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "roomservice/QrRoute.h"
+#include "tests/Skip.h"
 #include "tests/roomservice/Fixture.h"
 #include "tests/roomservice/HttpProbe.h"
 
@@ -302,7 +303,7 @@ std::string readQrCode(const fs::path& picture) {
 }
 
 TEST(Http, TheQrRouteDrawsItsTextAsAPngPicture) {
-    if (std::system("command -v zbarimg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no zbarimg to read the QR code";
+    if (std::system("command -v zbarimg >/dev/null 2>&1") != 0) QA_SKIP() << "no zbarimg to read the QR code";
     RoomServer rs;
     const std::string link = "http://192.168.1.20:7350/?room=周末 派对+1";
     // As the page asks: every byte outside the unreserved ones escaped; a form's "+" is a blank.
