@@ -30,27 +30,27 @@ foreach(name nlohmann_json::nlohmann_json fmt::fmt spdlog::spdlog Boost::boost B
   set_target_properties(${name} PROPERTIES INTERFACE_LINK_LIBRARIES qa_web_headers)
 endforeach()
 
-# A program of the page: `target`.js, .wasm and .data in `folder`, with the page (index.html
-# loading `target`.js) beside them, so that the folder is served as it is. The game's files go
-# to /assets in its file system through the .data package, one download that starts with the
-# script's; the sounds and the privacy note, which the page opens by their address, are copied
-# to `folder`/assets. The page and those files are copied on every build: cheap, and never stale.
+# A program of the page: `target`.js, .wasm and .data, published with the page (index.html
+# loading `target`.js) into `folder`, so that the folder is served as it is. The game's files
+# go to /assets in its file system through the .data package, one download that starts with
+# the script's; the sounds, the icons and the privacy note, which the page opens by their
+# address, are published to `folder`/assets. Publishing (cmake/web/Publish.cmake) gives each
+# file of the build a name carrying its content's digest and compressed twins, and runs on
+# every build: cheap when nothing changed, and never stale.
 function(qa_web_page target folder)
   set(page ${PROJECT_SOURCE_DIR}/frontend/web/page)
   set(assets ${PROJECT_SOURCE_DIR}/assets)
+  set(linked ${CMAKE_CURRENT_BINARY_DIR}/${target}-linked)
   file(GLOB_RECURSE packed CONFIGURE_DEPENDS ${assets}/scenes/* ${assets}/pictures/*)
   target_link_options(${target} PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
     -sEXPORTED_RUNTIME_METHODS=[UTF8ToString,stringToUTF8,lengthBytesUTF8,FS] -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
     -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
     "SHELL:--preload-file ${assets}/scenes@/assets/scenes" "SHELL:--preload-file ${assets}/pictures@/assets/pictures")
-  set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${folder}
+  set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${linked}
     LINK_DEPENDS "${page}/page.js;${page}/canvas.js;${packed}")
   add_custom_target(${target}_page ALL
-    COMMAND ${CMAKE_COMMAND} -DIN=${page}/index.html -DOUT=${folder}/index.html -DPROGRAM=${target}
-      -P ${PROJECT_SOURCE_DIR}/cmake/web/PagePrograms.cmake
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder}/assets
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${assets}/sounds ${folder}/assets/sounds
-    COMMAND ${CMAKE_COMMAND} -E copy ${assets}/privacy.html ${folder}/assets/privacy.html
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=${target} -DLINKED=${linked} -DPAGE=${page} -DASSETS=${assets} -DOUT=${folder}
+      -P ${PROJECT_SOURCE_DIR}/cmake/web/Publish.cmake
     DEPENDS ${target}
     VERBATIM)
   qa_target_defaults(${target})

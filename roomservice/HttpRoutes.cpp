@@ -13,11 +13,12 @@ constexpr std::string_view kNoClientPage =
     "<body><p>这台房间服务器没有带网页版游戏。</p>\n"
     "<p>This room server was built without the web client.</p></body></html>\n";
 
-bool acceptsGzip(const HttpRequest& request) {
+// Whether Accept-Encoding names `coding` without refusing it by q=0.
+bool accepts(const HttpRequest& request, boost::beast::string_view coding) {
     auto accepted = request[http::field::accept_encoding];
-    auto at = accepted.find("gzip");
+    auto at = accepted.find(coding);
     if (at == boost::beast::string_view::npos) return false;
-    auto rest = accepted.substr(at + 4);
+    auto rest = accepted.substr(at + coding.size());
     auto comma = rest.find(',');
     auto params = rest.substr(0, comma == boost::beast::string_view::npos ? rest.size() : comma);
     return params.find("q=0") == boost::beast::string_view::npos || params.find("q=0.") != boost::beast::string_view::npos;
@@ -28,16 +29,20 @@ std::string_view targetPath(const HttpRequest& request) {
     return target.substr(0, target.find_first_of("?#"));
 }
 
-// Every file is checked with the server before use: a new version of the client replaces the
-// old one at once, and an unchanged one costs a 304.
+// A file whose name carries its content's digest never changes: the browser keeps it for a
+// year without asking. Every other file (the page that names them) is checked with the server
+// before use, so a new version of the client replaces the old one at once, and an unchanged
+// one costs a 304.
 template <class Body>
 void describeFile(http::response<Body>& response, const WebFile& file) {
     response.set(http::field::content_type, boost::beast::string_view(file.type.data(), file.type.size()));
-    response.set(http::field::cache_control, "no-cache");
+    response.set(http::field::cache_control, file.digested ? "public, max-age=31536000, immutable" : "no-cache");
     response.set(http::field::etag, file.etag);
     response.set(http::field::vary, "Accept-Encoding");
     response.set("X-Content-Type-Options", "nosniff");
-    if (file.gzip) response.set(http::field::content_encoding, "gzip");
+    if (!file.encoding.empty()) {
+        response.set(http::field::content_encoding, boost::beast::string_view(file.encoding.data(), file.encoding.size()));
+    }
 }
 
 }  // namespace
@@ -86,7 +91,7 @@ HttpResponse HttpRoutes::lookUp(const HttpRequest& request) const {
 
 HttpResponse HttpRoutes::file(const HttpRequest& request) const {
     std::string_view target(request.target().data(), request.target().size());
-    WebAnswer found = files_.find(target, acceptsGzip(request));
+    WebAnswer found = files_.find(target, Encodings{accepts(request, "gzip"), accepts(request, "br")});
     if (found.outcome == WebLookup::badPath) {
         return textResponse(http::status::bad_request, request, "400 bad path");
     }

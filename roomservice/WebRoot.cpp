@@ -77,9 +77,19 @@ std::optional<std::string> decodeTargetPath(std::string_view target) {
     return percentDecoded(target);
 }
 
+bool carriesDigest(std::string_view name) {
+    constexpr std::size_t kDigits = 12;
+    const std::size_t extension = name.rfind('.');
+    if (extension == std::string_view::npos || extension < kDigits + 2) return false;
+    const std::string_view digest = name.substr(extension - kDigits, kDigits);
+    return name[extension - kDigits - 1] == '.' &&
+           std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::string_view mimeTypeFor(const fs::path& file) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kTypes{{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kTypes{{
         {".html", "text/html; charset=utf-8"},
+        {".webmanifest", "application/manifest+json"},
         {".js", "text/javascript; charset=utf-8"},
         {".mjs", "text/javascript; charset=utf-8"},
         {".wasm", "application/wasm"},
@@ -111,7 +121,7 @@ WebRoot::WebRoot(const fs::path& folder) {
     if (!ec && fs::is_regular_file(real / "index.html", ec)) root_ = real;
 }
 
-WebAnswer WebRoot::find(std::string_view target, bool acceptsGzip) const {
+WebAnswer WebRoot::find(std::string_view target, Encodings accepted) const {
     std::optional<std::string> path = decodeTargetPath(target);
     if (!path || !plainSegments(*path)) return {WebLookup::badPath, {}};
     if (!root_) return {};
@@ -122,13 +132,18 @@ WebAnswer WebRoot::find(std::string_view target, bool acceptsGzip) const {
     if (!file) return {};
     // The name asked for decides the type, even when it is a link to a file named otherwise.
     std::string_view type = mimeTypeFor(wanted);
-    if (acceptsGzip) {
-        if (std::optional<WebFile> packed = regularFile(*root_, fs::path(wanted) += ".gz")) {
+    const std::pair<bool, std::string_view> twins[] = {{accepted.brotli, "br"}, {accepted.gzip, "gzip"}};
+    for (const auto& [allowed, encoding] : twins) {
+        std::optional<WebFile> packed =
+            allowed ? regularFile(*root_, fs::path(wanted) += encoding == "br" ? ".br" : ".gz") : std::nullopt;
+        if (packed) {
             file = std::move(packed);
-            file->gzip = true;
+            file->encoding = encoding;
+            break;
         }
     }
     file->type = type;
+    file->digested = carriesDigest(wanted.filename().string());
     return {WebLookup::found, std::move(*file)};
 }
 

@@ -11,6 +11,8 @@ namespace qa::tools {
 bool makeAvatars(const std::filesystem::path& pictures);
 // pictures/ui/: crown, card, background, ready.
 bool makeUiPictures(const std::filesystem::path& pictures);
+// web/icon-192.png and web/icon-512.png: the page's icon on a phone's home screen.
+bool makeWebIcons(const std::filesystem::path& web);
 // sounds/open.wav (a bright reveal chime) and sounds/warning.wav (a two-tone alert).
 bool makeSounds(const std::filesystem::path& sounds);
 

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     }
     bool ok = qa::tools::makeAvatars(assets / "pictures");
     ok = qa::tools::makeUiPictures(assets / "pictures") && ok;
+    ok = qa::tools::makeWebIcons(assets / "web") && ok;
     ok = qa::tools::makeSounds(assets / "sounds") && ok;
     IMG_Quit();
     if (!ok) std::fprintf(stderr, "qa_make_assets: some files could not be written under %s\n", assets.c_str());

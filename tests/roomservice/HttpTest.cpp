@@ -120,6 +120,47 @@ TEST(Http, ServesTheWebClientWithItsTypesAndRevalidation) {
     EXPECT_EQ(bodyOf(headed), "");
 }
 
+// The web build's files: a name with its content's digest is kept for a year, anything else
+// is revalidated; the twin sent is the best one the browser accepts.
+TEST(Http, DigestedFilesAreKeptForAYearAndTwinsFollowTheEncodings) {
+    WebFolder web;
+    write(web.root / "qagame.0123456789ab.wasm", "plain");
+    write(web.root / "qagame.0123456789ab.wasm.gz", "gz");
+    write(web.root / "qagame.0123456789ab.wasm.br", "br");
+    write(web.root / "qagame.0123456789a.wasm", "eleven digits");
+    write(web.root / "qagame.0123456789AB.wasm", "upper case");
+    write(web.root / "manifest.webmanifest", "{}");
+    RoomServer rs(webSettings(web.root));
+    const std::string year = "public, max-age=31536000, immutable";
+    struct Case {
+        int line;
+        std::string target;
+        std::string acceptEncoding;
+        std::string body;
+        std::string encoding;
+        std::string cacheControl;
+    };
+    const Case cases[] = {
+        {__LINE__, "/qagame.0123456789ab.wasm", "", "plain", "", year},
+        {__LINE__, "/qagame.0123456789ab.wasm", "gzip", "gz", "gzip", year},
+        {__LINE__, "/qagame.0123456789ab.wasm", "gzip, deflate, br", "br", "br", year},
+        {__LINE__, "/qagame.0123456789ab.wasm", "br;q=0, gzip", "gz", "gzip", year},
+        {__LINE__, "/qagame.0123456789ab.wasm?v=1", "br", "br", "br", year},
+        {__LINE__, "/qagame.0123456789a.wasm", "", "eleven digits", "", "no-cache"},
+        {__LINE__, "/qagame.0123456789AB.wasm", "", "upper case", "", "no-cache"},
+        {__LINE__, "/?room=WFQ3", "gzip, br", "<!doctype html><title>qa</title>", "", "no-cache"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << c.line);
+        std::string response = get(rs.port(), c.target, c.acceptEncoding.empty() ? "" : "Accept-Encoding: " + c.acceptEncoding + "\r\n");
+        EXPECT_EQ(statusOf(response), 200);
+        EXPECT_EQ(bodyOf(response), c.body);
+        EXPECT_EQ(headerOf(response, "Content-Encoding"), c.encoding);
+        EXPECT_EQ(headerOf(response, "Cache-Control"), c.cacheControl);
+    }
+    EXPECT_EQ(headerOf(get(rs.port(), "/manifest.webmanifest"), "Content-Type"), "application/manifest+json");
+}
+
 // Found by the HTTP fuzz target: a HEAD of a missing or refused path was answered with its
 // body, which on a kept-alive connection the client reads as the start of its next response.
 TEST(Http, HeadAnswersNeverCarryABody) {
