@@ -6,13 +6,19 @@
 - page load to the first drawn frame on loopback: a fresh headless chromium opens the page
   from a static server on 127.0.0.1 (the browser's own clock, from navigation start), five
   times, median and worst;
+- first and second visit over an emulated slow phone network (chromium's throttling at
+  1.6 Mbit/s down, 750 kbit/s up, 150 ms latency), the page served by the room server as players
+  get it (compressed twins, the digested files cached for a year), over http and over https
+  (a self-signed certificate; there the service worker keeps the files): the first frame of a
+  fresh browser, then of the same browser opening the page again, with what the second visit
+  fetched from the network;
 - frame time of the reveal view in headless chromium (bench/web/RevealPage.cpp): median, p99
   and worst of 600 frames, and median and p99 of those that were drawn again (a frame that looks
   like the one before is not).
 
 Each time is printed with the load average and the cores the browser may use (e.g. run it as
 `taskset -c 0-2 bench/web/run.py` on cores kept free of builds). Usage: bench/web/run.py
-[BUILD_WEB_FOLDER], after
+[BUILD_WEB_FOLDER [ROOMD]] (ROOMD: build/release/roomservice/qagame-roomd unless given), after
   QA_WEB_TARGETS="qagame_reveal_bench qagame_reveal_bench_page" scripts/build-web"""
 
 import asyncio
@@ -22,8 +28,11 @@ import http.server
 import os
 import socket
 import statistics
+import subprocess
 import sys
+import tempfile
 import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "web"))
 from browser import Browser  # noqa: E402
@@ -70,6 +79,78 @@ async def page_value(url, value, seconds):
         browser.close()
 
 
+# Chromium's throttling of a slow phone network, in its units (bytes per second, ms).
+SLOW_PHONE = {"offline": False, "latency": 150, "downloadThroughput": 1.6e6 / 8, "uploadThroughput": 750e3 / 8}
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def start_roomd(roomd, dist, work, tls):
+    """The room server on a loopback port serving `dist`, over https with a fresh self-signed
+    certificate when `tls`; its origin and process."""
+    port = free_port()
+    args = [roomd, "--listen", f"127.0.0.1:{port}", "--web-root", dist]
+    if tls:
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                        "/CN=party.test", "-keyout", f"{work}/key.pem", "-out", f"{work}/cert.pem"],
+                       check=True, capture_output=True)
+        args += ["--tls-cert", f"{work}/cert.pem", "--tls-key", f"{work}/key.pem"]
+    process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               env=dict(os.environ, XDG_CONFIG_HOME=work))
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        try:
+            socket.create_connection(("127.0.0.1", port), 0.2).close()
+            break
+        except OSError:
+            time.sleep(0.05)
+    return f"{'https' if tls else 'http'}://party.test:{port}", process
+
+
+async def first_frame(tab, url, seconds):
+    """Opens `url` in `tab` (after a blank page, so the old page's figures are gone) and gives
+    the page's first frame, in ms from the start of its navigation."""
+    await tab.open("about:blank")
+    await tab.wait_for("!window.Module", 10)
+    await tab.open(url)
+    if not await tab.wait_for("window.Module && Module.qaFirstFrame", seconds):
+        raise RuntimeError("no first frame: " + "; ".join(tab.console[-5:]))
+    return await tab.evaluate("Module.qaFirstFrame")
+
+
+async def slow_network_visits(roomd, dist, tls):
+    """First and second visit of the page over SLOW_PHONE: their first frames, the bytes the
+    second one took from the network and whether a service worker ran it."""
+    work = tempfile.mkdtemp(prefix="qagame-bench-web-")
+    origin, process = start_roomd(roomd, dist, work, tls)
+    browser = Browser(host_rules="MAP party.test 127.0.0.1", flags=["--ignore-certificate-errors"] if tls else [])
+    try:
+        tab = await browser.tab()
+        await tab.size(844, 390, mobile=True)
+        await tab.call("Network.enable")
+        await tab.call("Network.emulateNetworkConditions", **SLOW_PHONE)
+        # A server that is not the page's room server: the game's connection fails at once,
+        # which does not hold back the first frame.
+        url = f"{origin}/?server=ws://127.0.0.1:9"
+        first = await first_frame(tab, url, 60)
+        if tls:
+            await tab.wait_for("navigator.serviceWorker.controller || navigator.serviceWorker.ready.then(() => true)", 30)
+        second = await first_frame(tab, url, 30)
+        fetched = await tab.evaluate(
+            "performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
+            ".reduce((n, e) => n + (e.transferSize || 0), 0)")
+        worker = await tab.evaluate("!!navigator.serviceWorker && !!navigator.serviceWorker.controller")
+        return first, second, fetched, worker
+    finally:
+        browser.close()
+        process.terminate()
+        process.wait(10)
+
+
 def machine():
     """The load and the cores this run had, which the times depend on."""
     return f"load average {os.getloadavg()[0]:.1f}, cores {sorted(os.sched_getaffinity(0))}"
@@ -88,6 +169,13 @@ async def main():
     print(f"page load to first frame on loopback: median {statistics.median(times):.0f} ms, worst {max(times):.0f} ms"
           f" over {len(times)} fresh browsers (target under 1500 ms); {machine()}")
     httpd.shutdown()
+    roomd = sys.argv[2] if len(sys.argv) > 2 else "build/release/roomservice/qagame-roomd"
+    for tls in (False, True):
+        first, second, fetched, worker = await slow_network_visits(roomd, dist, tls)
+        print(f"slow phone network (1.6 Mbit/s, 150 ms) over {'https' if tls else 'http'}: first visit to first frame"
+              f" {first:.0f} ms (target under 5000 ms), second visit {second:.0f} ms (target under 1000 ms), which"
+              f" fetched {fetched / 1e3:.1f} kB from the network{', from the service worker' if worker else ''};"
+              f" {machine()}")
     httpd, port = serve(bench_page)
     figures = await page_value(f"http://127.0.0.1:{port}/", "qaBench", 60)
     print(f"reveal view frame (page step + finished drawing), headless chromium, 1280x720: "

@@ -163,9 +163,10 @@ class Tab:
 
 
 class Browser:
-    def __init__(self, host_rules=None):
+    def __init__(self, host_rules=None, flags=()):
         """host_rules: chromium's resolver rules, e.g. "MAP party.test 127.0.0.1" to open a
-        loopback server under a name the page does not take for this machine's own."""
+        loopback server under a name the page does not take for this machine's own; flags:
+        more of chromium's switches."""
         self.profile = tempfile.mkdtemp(prefix="qagame-chromium-")
         args = ["chromium", "--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--remote-debugging-port=0",
@@ -175,6 +176,7 @@ class Browser:
             args.insert(1, "--no-sandbox")
         if host_rules:
             args.insert(1, f"--host-resolver-rules={host_rules}")
+        args[1:1] = list(flags)
         self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
         deadline = time.monotonic() + 20
