@@ -10,7 +10,8 @@
 // On a phone's page (CSS pixels; the letterbox's scale turns reference units into them) every
 // text and control must also be large enough to read and to hit: body text set at 16 px at
 // least, secondary text (the small lines of a card or a list row) at 13 px (a text with a line
-// limit is cut at that size; only a text that must be read whole shrinks for the longest ones),
+// limit is cut at its size; a text that must be read whole, shrunk for the longest ones, never
+// under those 13 px),
 // a field's own text at least 16 px (the browser zooms the page into a smaller one), controls
 // at least 44x44 px with 8 px between neighbours.
 
@@ -132,7 +133,9 @@ struct DrawnText {
     Box box;           // where the text may go
     Box extent;        // where it is drawn
     float size;        // its own size
-    bool field;        // a field's own text: what the player types
+    int fitted;        // the size it is drawn at
+    bool field;
+    bool scrolled;     // (partly) scrolled out of its list: in view once the player scrolls        // a field's own text: what the player types
 };
 
 // The small lines: a card's details, a list row's date and preview, a link under its code.
@@ -286,7 +289,7 @@ protected:
         float x = align == Align::Left ? area.x : align == Align::Right ? area.right() - fitted.width
                                                                         : area.x + (area.w - fitted.width) / 2;
         Box extent{x, area.y + (area.h - fitted.height) / 2, fitted.width, fitted.height};
-        return DrawnText{p.object, what, area, extent, size, field};
+        return DrawnText{p.object, what, area, extent, size, fitted.pixels, field, p.clip.intersect(p.box) != p.box};
     }
 
     std::vector<DrawnText> textsOf(const Placement& placement, const SceneObject& layer) {
@@ -294,7 +297,6 @@ protected:
         for (auto& p : placement.objects()) {
             auto& o = *p.object;
             if (layerOf(o) != &layer || (!o.label && !o.input)) continue;
-            if (p.clip.intersect(p.box) != p.box) continue;  // scrolled (partly) out of its list
             auto area = textArea(o, p.box, 1);
             std::optional<DrawnText> t;
             if (o.input) {
@@ -336,7 +338,7 @@ protected:
             if (!inside(t.extent, t.box))
                 ADD_FAILURE() << t.what << ": drawn " << t.extent.w << "x" << t.extent.h << " in a box of " << t.box.w
                               << "x" << t.box.h;
-            if (!inside(t.box, screen)) ADD_FAILURE() << t.what << ": its box leaves the screen";
+            if (!t.scrolled && !inside(t.box, screen)) ADD_FAILURE() << t.what << ": its box leaves the screen";
         }
         for (auto* c : controls)
             if (!inside(c->box, screen)) ADD_FAILURE() << c->object->path() << ": leaves the screen";
@@ -344,7 +346,7 @@ protected:
             for (std::size_t j = i + 1; j < texts.size(); ++j) {
                 auto& a = texts[i];
                 auto& b = texts[j];
-                if (a.box == b.box) continue;
+                if (a.box == b.box || a.scrolled || b.scrolled) continue;
                 auto both = a.extent.intersect(b.extent);
                 if (both.w > 1 && both.h > 1) ADD_FAILURE() << a.what << " overlaps " << b.what;
             }
@@ -359,6 +361,8 @@ protected:
             }
             float least = secondary(t) ? kSecondaryPx : kBodyPx;
             if (t.size * css + 0.05f < least) ADD_FAILURE() << t.what << ": set at " << t.size * css << " px";
+            if (static_cast<float>(t.fitted) * css + 0.05f < kSecondaryPx)
+                ADD_FAILURE() << t.what << ": shrunk to " << static_cast<float>(t.fitted) * css << " px";
         }
         for (auto* c : controls)
             if (c->box.w * css + 0.05f < kTargetPx || c->box.h * css + 0.05f < kTargetPx)
