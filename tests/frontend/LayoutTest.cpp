@@ -141,7 +141,8 @@ struct DrawnText {
 // The small lines: a card's details, a list row's date and preview, a link under its code.
 bool secondary(const DrawnText& t) {
     static const std::set<std::string> names{"Sex", "Signature", "Collection", "Crown", "Ready", "Inputing",
-                                             "roomSize", "EntryWay", "DateTime", "Link", "Hint", "StandInNote", "Number"};
+                                             "roomSize", "EntryWay", "DateTime", "Link", "Hint", "StandInNote", "Number",
+                                             "ReconnectingLine"};
     auto& o = *t.object;
     bool rowLine = o.parent() && o.parent()->name().starts_with("Row") && (o.name() == "Answer" || o.name() == "RoomName");
     return names.contains(o.name()) || rowLine || t.what.starts_with("counter ");
