@@ -7,6 +7,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports std::optional members as maybe-uninitialized at -O2 where they cannot be.
   target_compile_options(qa_warnings INTERFACE -Wno-maybe-uninitialized)
 endif()
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # The room server's locks say what they guard and who needs them (roomservice/Locking.h):
+  # a call made without the lock it needs does not compile.
+  target_compile_options(qa_warnings INTERFACE -Wthread-safety)
+endif()
 if(QA_WERROR)
   target_compile_options(qa_warnings INTERFACE -Werror)
 endif()

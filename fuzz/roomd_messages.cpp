@@ -94,7 +94,8 @@ std::chrono::seconds secondsIn(std::string_view text) {
     return std::chrono::seconds(n);
 }
 
-void handle(Service& service, FakeConnection& connection, std::string_view text, bool isText, const Limits& limits) {
+void handle(Service& service, FakeConnection& connection, std::string_view text, bool isText, const Limits& limits)
+    QA_REQUIRES(service.stateLock()) {
     connection.awaitReply();
     service.message(connection, readFrame(text, isText, limits));
     ++framesHandled;
@@ -104,6 +105,12 @@ void handle(Service& service, FakeConnection& connection, std::string_view text,
     if (expected && connection.replied() && connection.replyId() != expected) {
         std::abort();  // the refusal does not echo an id the client could read
     }
+}
+
+void open(Service& service, std::unique_ptr<FakeConnection>& connection, std::string& token)
+    QA_REQUIRES(service.stateLock()) {
+    connection = std::make_unique<FakeConnection>(token);
+    service.admit(*connection);
 }
 
 std::string connectFrame(const Settings& settings, std::size_t user, const std::string* token) {
@@ -128,13 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ManualClock clock;
     LocalDirectory directory;
     Service service(settings, clock, directory, metrics);
+    StateHold alone(service.stateLock());  // as a session holds it for each request
     std::array<std::unique_ptr<FakeConnection>, 4> connections;
     std::array<std::string, 4> tokens;
-    auto open = [&](std::size_t i) {
-        connections[i] = std::make_unique<FakeConnection>(tokens[i]);
-        service.admit(*connections[i]);
-    };
-    for (std::size_t i = 0; i < connections.size(); ++i) open(i);
+    for (std::size_t i = 0; i < connections.size(); ++i) open(service, connections[i], tokens[i]);
 
     for (const auto& step : qa::fuzz::readScript(data, size)) {
         char k = step.kind;
@@ -148,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (k >= 'x' && k <= '{') {
             auto i = static_cast<std::size_t>(k - 'x');
             service.closed(*connections[i]);
-            open(i);
+            open(service, connections[i], tokens[i]);
         } else {
             bool binary = k >= 'A' && k <= 'D';
             auto i = static_cast<std::size_t>(static_cast<unsigned char>(k) % 4);

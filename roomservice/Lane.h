@@ -1,6 +1,6 @@
 #pragma once
 // One network thread's share of the connections, with what its sessions need from the rest
-// of the server: the service and the lock that guards the room state, the settings, the HTTP
+// of the server: the service (with the lock that guards the room state), the settings, the HTTP
 // routes, the way in for what other threads have for this thread's connections, and the
 // heartbeat of its connections. A session keeps a reference to its lane instead of to each
 // of these.
@@ -11,15 +11,14 @@
 #include "roomservice/HttpRoutes.h"
 #include "roomservice/Outbox.h"
 #include "roomservice/Settings.h"
-#include "roomservice/StateLock.h"
 
 namespace qa::roomd {
 
 class Service;
 
 struct Lane {
-    Lane(Service& s, StateLock& lock, const Settings& set, const HttpRoutes& r, boost::asio::io_context& network)
-        : service(s), stateLock(lock), settings(set), routes(r), outbox(network), heartbeat(network, set.timeouts.idle) {}
+    Lane(Service& s, const Settings& set, const HttpRoutes& r, boost::asio::io_context& network)
+        : service(s), settings(set), routes(r), outbox(network), heartbeat(network, set.timeouts.idle) {}
     Lane(const Lane&) = delete;
     Lane& operator=(const Lane&) = delete;
 
@@ -28,7 +27,6 @@ struct Lane {
     bool onThread() { return network().get_executor().running_in_this_thread(); }
 
     Service& service;
-    StateLock& stateLock;  // held for every call into the service, shared or alone
     const Settings& settings;
     const HttpRoutes& routes;
     Outbox outbox;

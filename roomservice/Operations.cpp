@@ -1,6 +1,7 @@
 #include "roomservice/Operations.h"
 
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include <fmt/format.h>
@@ -23,35 +24,59 @@ using Handler = Json (Operations::*)(Connection&, Fields&);
 
 Operations::Operations(Registry& registry, const Settings& settings) : registry_(registry), settings_(settings) {}
 
-Json Operations::run(Connection& connection, const Envelope& request) {
-    static const std::pair<std::string_view, Handler> table[] = {
-        {"connect", &Operations::connect},
-        {"create", &Operations::create},
-        {"join", &Operations::join},
-        {"joinRandom", &Operations::joinRandom},
-        {"leave", &Operations::leave},
-        {"rejoin", &Operations::rejoin},
-        {"setRoomProps", &Operations::setRoomProps},
-        {"setPlayerProps", &Operations::setPlayerProps},
-        {"setOpen", &Operations::setOpen},
-        {"setVisible", &Operations::setVisible},
-        {"event", &Operations::event},
-        {"watch", &Operations::watch},
-        {"dismissWatcher", &Operations::dismissWatcher},
-        {"ping", &Operations::ping},
+struct Operations::Entry {
+    std::string_view name;
+    Handler handler;
+    Scope scope;
+};
+
+// Pings and events touch nothing but the sender's room; so does a write of his own
+// properties. Everything else may change what other rooms or users see.
+const Operations::Entry* Operations::entryOf(std::string_view op) {
+    static constexpr Entry table[] = {
+        {"connect", &Operations::connect, Scope::state},
+        {"create", &Operations::create, Scope::state},
+        {"join", &Operations::join, Scope::state},
+        {"joinRandom", &Operations::joinRandom, Scope::state},
+        {"leave", &Operations::leave, Scope::state},
+        {"rejoin", &Operations::rejoin, Scope::state},
+        {"setRoomProps", &Operations::setRoomProps, Scope::state},
+        {"setPlayerProps", &Operations::setPlayerProps, Scope::room},
+        {"setOpen", &Operations::setOpen, Scope::state},
+        {"setVisible", &Operations::setVisible, Scope::state},
+        {"event", &Operations::event, Scope::room},
+        {"watch", &Operations::watch, Scope::state},
+        {"dismissWatcher", &Operations::dismissWatcher, Scope::state},
+        {"ping", &Operations::ping, Scope::room},
     };
-    for (const auto& [name, handler] : table) {
-        if (name == request.op) {
-            if (connection.identity == nullptr && name != "connect") {
-                throw RequestError(ErrorCode::NotConnected, "send 'connect' first");
-            }
-            Fields fields(request.body, settings_.limits, request.op);
-            fields.accept("id");
-            fields.accept("op");
-            return (this->*handler)(connection, fields);
+    for (const Entry& entry : table) {
+        if (entry.name == op) {
+            return &entry;
         }
     }
-    throw RequestError(ErrorCode::UnknownOperation, fmt::format("unknown operation '{}'", request.op));
+    return nullptr;
+}
+
+Scope Operations::scopeOf(std::string_view op) {
+    const Entry* entry = entryOf(op);
+    return entry != nullptr ? entry->scope : Scope::state;
+}
+
+Json Operations::run(Connection& connection, const Envelope& request, Scope held) {
+    const Entry* entry = entryOf(request.op);
+    if (entry == nullptr) {
+        throw RequestError(ErrorCode::UnknownOperation, fmt::format("unknown operation '{}'", request.op));
+    }
+    if (entry->scope == Scope::state && held != Scope::state) {
+        throw std::logic_error(fmt::format("'{}' ran without the state lock held alone", request.op));
+    }
+    if (connection.identity == nullptr && entry->name != "connect") {
+        throw RequestError(ErrorCode::NotConnected, "send 'connect' first");
+    }
+    Fields fields(request.body, settings_.limits, request.op);
+    fields.accept("id");
+    fields.accept("op");
+    return (this->*entry->handler)(connection, fields);
 }
 
 Json Operations::connect(Connection& c, Fields& f) {

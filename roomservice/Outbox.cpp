@@ -26,7 +26,7 @@ void OutEntry::run() {
 }  // namespace detail
 
 void Outbox::add(detail::OutEntry entry) {
-    std::lock_guard lock(mutex_);
+    Hold lock(mutex_);
     pending_.push_back(std::move(entry));
     if (!draining_) {
         draining_ = true;
@@ -35,7 +35,7 @@ void Outbox::add(detail::OutEntry entry) {
 }
 
 bool Outbox::empty() {
-    std::lock_guard lock(mutex_);
+    Hold lock(mutex_);
     return !draining_;
 }
 
@@ -44,14 +44,14 @@ bool Outbox::empty() {
 void Outbox::drain() {
     std::vector<detail::OutEntry> batch;
     {
-        std::lock_guard lock(mutex_);
+        Hold lock(mutex_);
         batch.swap(pending_);
         pending_.reserve(batch.size());  // the next batch is likely as large
     }
     for (detail::OutEntry& entry : batch) {
         entry.run();
     }
-    std::lock_guard lock(mutex_);
+    Hold lock(mutex_);
     if (pending_.empty()) {
         draining_ = false;
     } else {

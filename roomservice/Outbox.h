@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +19,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "roomservice/Connection.h"
+#include "roomservice/Locking.h"
 
 namespace qa::roomd {
 
@@ -67,9 +67,9 @@ private:
     void drain();
 
     boost::asio::io_context& network_;
-    std::mutex mutex_;
-    std::vector<detail::OutEntry> pending_;  // mutex_
-    bool draining_ = false;                  // mutex_: a drain is posted or running
+    Mutex mutex_;
+    std::vector<detail::OutEntry> pending_ QA_GUARDED_BY(mutex_);
+    bool draining_ QA_GUARDED_BY(mutex_) = false;  // a drain is posted or running
 };
 
 }  // namespace qa::roomd

@@ -50,6 +50,28 @@ Registry::Registry(const Settings& settings, const Clock& clock, Directory& dire
 
 Registry::~Registry() = default;
 
+template <class Ask>
+auto Registry::outsideLock(Ask ask) {
+    stateLock_.unlock();
+    try {
+        auto answer = ask();
+        stateLock_.lock();
+        return answer;
+    } catch (...) {
+        stateLock_.lock();
+        throw;
+    }
+}
+
+Identity& Registry::roomless(Connection& connection, const char* what) {
+    Identity& identity = identityOf(connection);
+    refuseWatcher(identity, what);
+    if (identity.room != nullptr) {
+        throw RequestError(ErrorCode::AlreadyInRoom, "already in a room");
+    }
+    return identity;
+}
+
 Identity& Registry::identityOf(Connection& connection) {
     if (connection.identity == nullptr) {
         throw RequestError(ErrorCode::NotConnected, "send 'connect' first");
@@ -73,7 +95,14 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
             throw RequestError(ErrorCode::UserIdInUse, fmt::format("user id {} is already connected", request.userId));
         }
         std::string token = newToken();
-        directory_.claimUser(request.userId, token);
+        outsideLock([&] {
+            directory_.claimUser(request.userId, token);
+            return true;
+        });
+        if (identities_.count(request.userId) != 0) {
+            // Another connection here took the id meanwhile; the directory's claim is its.
+            throw RequestError(ErrorCode::UserIdInUse, fmt::format("user id {} is already connected", request.userId));
+        }
         Identity& identity = adopt(connection, request.userId, token);
         log().info("user {} connected from {} (game version {})", logText(request.userId), connection.peer(),
                    logText(request.gameVersion));
@@ -81,7 +110,11 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
     }
     if (request.ticket) {
         // Redeeming makes the user this node's in the directory: no claim follows.
-        directory_.redeemTicket(*request.ticket, request.userId, *request.token);
+        outsideLock([&] {
+            directory_.redeemTicket(*request.ticket, request.userId, *request.token);
+            return true;
+        });
+        it = identities_.find(request.userId);
         if (it == identities_.end()) {
             Identity& identity = adopt(connection, request.userId, *request.token);
             log().info("user {} moved in from another node ({}, game version {})", logText(request.userId),
@@ -89,7 +122,8 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
             return Json{{"token", identity.token}, {"resumed", true}, {"heldRoom", nullptr}};
         }
     } else if (it == identities_.end()) {
-        throw Moved(directory_.locateUser(request.userId, *request.token), "the session lives on another node");
+        Move move = outsideLock([&] { return directory_.locateUser(request.userId, *request.token); });
+        throw Moved(std::move(move), "the session lives on another node");
     }
     if (!sameSecret(*request.token, it->second.token)) {
         throw RequestError(ErrorCode::BadToken, "wrong or expired session token");
@@ -202,34 +236,47 @@ void Registry::releaseIfUnused(Identity& identity) {
     }
 }
 
-Json Registry::create(Connection& connection, const std::string& name, RoomOptions options) {
-    Identity& identity = identityOf(connection);
-    refuseWatcher(identity, "create a room");
-    if (identity.room != nullptr) {
-        throw RequestError(ErrorCode::AlreadyInRoom, "already in a room");
-    }
+void Registry::checkRoomSpace(const std::string& name) const {
     if (rooms_.count(name) != 0) {
         throw RequestError(ErrorCode::NameTaken, fmt::format("room name \"{}\" is taken", name));
     }
     if (rooms_.size() >= settings_.limits.maxRooms) {
         throw RequestError(ErrorCode::TooManyRooms, "the server holds its maximum number of rooms");
     }
+}
+
+Json Registry::create(Connection& connection, const std::string& name, RoomOptions options) {
+    roomless(connection, "create a room");
+    checkRoomSpace(name);
     if (options.props.jsonBytes() > settings_.limits.maxRoomBytes) {
         throw RequestError(ErrorCode::RoomTooBig,
                            fmt::format("the room's properties would pass {} bytes", settings_.limits.maxRoomBytes));
     }
-    auto room = std::make_unique<Room>(name, std::move(options), roomsCreated_ + 1);
-    directory_.claimRoom(*room);
-    ++roomsCreated_;
+    auto room = std::make_unique<Room>(name, std::move(options), ++roomsCreated_);
+    outsideLock([&] {
+        directory_.claimRoom(*room);
+        return true;
+    });
+    Identity* identity = nullptr;
+    try {
+        identity = &roomless(connection, "create a room");
+        checkRoomSpace(name);
+    } catch (const RequestError&) {
+        // A room of that name made here meanwhile holds the claim as its own.
+        if (rooms_.count(name) == 0) {
+            directory_.releaseRoom(name);
+        }
+        throw;
+    }
     Room& created = *room;
-    created.creatorUser = identity.userId;
-    created.creatorAddress = identity.address;
+    created.creatorUser = identity->userId;
+    created.creatorAddress = identity->address;
     created.code = codes_.assign(created);
     rooms_.emplace(name, std::move(room));
     metrics_.rooms = static_cast<std::int64_t>(rooms_.size());
-    log().info("room created \"{}\" by user {} (at most {} players)", logText(name), logText(identity.userId),
+    log().info("room created \"{}\" by user {} (at most {} players)", logText(name), logText(identity->userId),
                created.options().maxPlayers);
-    return enter(identity, created);
+    return enter(*identity, created);
 }
 
 Json Registry::enter(Identity& identity, Room& room) {
@@ -241,12 +288,9 @@ Json Registry::enter(Identity& identity, Room& room) {
 }
 
 Json Registry::join(Connection& connection, const std::string& name) {
-    Identity& identity = identityOf(connection);
-    refuseWatcher(identity, "take a place");
-    if (identity.room != nullptr) {
-        throw RequestError(ErrorCode::AlreadyInRoom, "already in a room");
-    }
-    Room& room = roomNamed(identity, name);
+    roomless(connection, "take a place");
+    Room& room = roomNamed(connection, name);
+    Identity& identity = roomless(connection, "take a place");
     if (!room.options().open) {
         throw RequestError(ErrorCode::RoomClosed, fmt::format("room \"{}\" is closed", name));
     }
@@ -261,23 +305,27 @@ Room* Registry::findRoom(const std::string& text) {
     return it != rooms_.end() ? it->second.get() : codes_.find(text);
 }
 
-Room& Registry::roomNamed(const Identity& identity, const std::string& text) {
+Room& Registry::roomNamed(Connection& connection, const std::string& text) {
     if (Room* room = findRoom(text)) {
         return *room;
     }
-    if (auto move = directory_.findRoom(text, identity)) {
+    const Identity& asking = identityOf(connection);
+    Identity who{asking.userId, asking.token, nullptr, nullptr, nullptr, {}};
+    if (auto move = outsideLock([&] { return directory_.findRoom(text, who); })) {
         throw Moved(*move, fmt::format("room \"{}\" lives on another node", text));
+    }
+    if (Room* room = findRoom(text)) {
+        return *room;
     }
     throw RequestError(ErrorCode::NoSuchRoom, fmt::format("no room named \"{}\"", text));
 }
 
 Json Registry::joinRandom(Connection& connection, const PropertyMap& match) {
-    Identity& identity = identityOf(connection);
-    refuseWatcher(identity, "take a place");
-    if (identity.room != nullptr) {
-        throw RequestError(ErrorCode::AlreadyInRoom, "already in a room");
-    }
-    if (auto pick = directory_.pickRoom(match, identity)) {
+    Identity& asking = roomless(connection, "take a place");
+    Identity who{asking.userId, asking.token, nullptr, nullptr, nullptr, {}};
+    auto pick = outsideLock([&] { return directory_.pickRoom(match, who); });
+    Identity& identity = roomless(connection, "take a place");
+    if (pick) {
         if (pick->elsewhere) {
             throw Moved(*pick->elsewhere, fmt::format("room \"{}\" lives on another node", pick->elsewhere->room));
         }
@@ -331,12 +379,18 @@ Json Registry::rejoin(Connection& connection) {
     return roomReply(room, *room.find(identity));
 }
 
-Json Registry::watch(Connection& connection, const std::string& name) {
+Identity& Registry::watchless(Connection& connection) {
     Identity& identity = identityOf(connection);
     if (identity.room != nullptr || identity.watching != nullptr) {
         throw RequestError(ErrorCode::AlreadyInRoom, identity.room != nullptr ? "a player cannot watch" : "already watching");
     }
-    Room& room = roomNamed(identity, name);
+    return identity;
+}
+
+Json Registry::watch(Connection& connection, const std::string& name) {
+    watchless(connection);
+    Room& room = roomNamed(connection, name);
+    Identity& identity = watchless(connection);
     if (!room.options().open) {
         throw RequestError(ErrorCode::RoomClosed, fmt::format("room \"{}\" is closed", name));
     }

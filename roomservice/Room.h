@@ -1,18 +1,18 @@
 #pragma once
 // One room: its options, properties, players in joining order and the master role. A room
 // is owned by the Registry and is touched under the state lock only: held alone, or shared
-// together with the room's own lock for what changes this room and nothing else (StateLock.h).
+// together with the room's own lock for what changes this room and nothing else (Locking.h).
 // It tells its members about every change itself (the push messages of docs/protocol.md).
 // Players refer to their user's Identity, and reach a member only while he is active, through
 // the identity's connection.
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "roomservice/Clock.h"
+#include "roomservice/Locking.h"
 #include "roomservice/PropertyMap.h"
 
 namespace qa::roomd {
@@ -106,7 +106,7 @@ public:
     // What a watcher is shown: `you` is 0, since he has no place.
     Json watcherSnapshot() const;
     // Held, under a shared hold of the state lock, by a request that touches this room only.
-    std::mutex& lock() { return lock_; }
+    Mutex& lock() QA_RETURN_CAPABILITY(lock_) { return lock_; }
     // The JSON text of the room's properties and of every player's, held to max_room_bytes.
     std::size_t propertyBytes() const;
 
@@ -133,7 +133,7 @@ private:
     std::int32_t master_ = 0;
     std::vector<Watcher> watchers_;
     std::int32_t nextWatcher_ = 1;
-    std::mutex lock_;
+    Mutex lock_;
 };
 
 Json playerJson(const Player& player);

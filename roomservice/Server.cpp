@@ -3,7 +3,6 @@
 #include "roomservice/Server.h"
 
 #include <future>
-#include <mutex>
 
 #include <fmt/format.h>
 #include <thread>
@@ -44,7 +43,7 @@ struct Server::Impl {
         if (settings.cluster.address.empty()) {
             return std::make_unique<LocalDirectory>();
         }
-        auto redis = std::make_unique<RedisDirectory>(settings.cluster, io, stateLock, metrics);
+        auto redis = std::make_unique<RedisDirectory>(settings.cluster, io, metrics);
         cluster = redis.get();
         return redis;
     }
@@ -70,10 +69,10 @@ struct Server::Impl {
     std::vector<std::unique_ptr<Lane>> makeLanes() {
         std::vector<std::unique_ptr<Lane>> out;
         if (networkIo.empty()) {
-            out.push_back(std::make_unique<Lane>(service, stateLock, settings, routes, io));
+            out.push_back(std::make_unique<Lane>(service, settings, routes, io));
         }
         for (auto& network : networkIo) {
-            out.push_back(std::make_unique<Lane>(service, stateLock, settings, routes, *network));
+            out.push_back(std::make_unique<Lane>(service, settings, routes, *network));
         }
         return out;
     }
@@ -108,7 +107,7 @@ struct Server::Impl {
         sweepTimer.expires_after(settings.sweepInterval);
         sweepTimer.async_wait([this](boost::system::error_code ec) {
             if (!ec) {
-                std::lock_guard lock(stateLock);
+                StateHold alone(service.stateLock());
                 service.sweep();
                 scheduleSweep();
             }
@@ -116,7 +115,7 @@ struct Server::Impl {
     }
 
     std::size_t connectionCount() {
-        std::lock_guard lock(stateLock);
+        StateHold alone(service.stateLock());
         return service.connectionCount();
     }
 
@@ -133,7 +132,6 @@ struct Server::Impl {
     Settings settings;
     std::shared_ptr<const Clock> clock;
     Metrics metrics;
-    StateLock stateLock;  // held for every call into the service and the directory
     RedisDirectory* cluster = nullptr;  // in directory, when the node is a member of a cluster
     std::unique_ptr<Directory> directory;
     Service service;
@@ -208,7 +206,7 @@ void Server::stop() {
         }
         i.sweepTimer.cancel();
         {
-            std::lock_guard lock(i.stateLock);
+            StateHold alone(i.service.stateLock());
             i.service.shutdown();
         }
         i.waitForConnections(std::chrono::steady_clock::now() + i.settings.timeouts.stop);
@@ -245,7 +243,7 @@ HttpRoutes& Server::routes() {
 
 void Server::sweep() {
     impl_->onServerThread([this] {
-        std::lock_guard lock(impl_->stateLock);
+        StateHold alone(impl_->service.stateLock());
         impl_->service.sweep();
     });
 }
@@ -262,12 +260,12 @@ std::string Server::healthText() const {
 }
 
 std::size_t Server::connectionCount() {
-    std::lock_guard lock(impl_->stateLock);
+    StateHold alone(impl_->service.stateLock());
     return impl_->service.connectionCount();
 }
 
 std::size_t Server::memberCount() {
-    std::lock_guard lock(impl_->stateLock);
+    StateHold alone(impl_->service.stateLock());
     return impl_->service.memberCount();
 }
 

@@ -49,12 +49,11 @@ bool Service::takePlace() {
     return false;
 }
 
-Room* Service::roomAlone(const Connection& connection, const Inbound& frame) const {
+Room* Service::roomAlone(const Connection& connection, const Inbound& frame) {
     if (!frame.request || connection.identity == nullptr) {
         return nullptr;
     }
-    const std::string& op = frame.request->op;
-    bool roomOnly = op == "event" || op == "setPlayerProps" || op == "ping";
+    bool roomOnly = Operations::scopeOf(frame.request->op) == Scope::room;
     return roomOnly ? connection.identity->room : nullptr;
 }
 
@@ -92,6 +91,14 @@ int Service::rateLevel(Connection& connection) {
 }
 
 void Service::message(Connection& connection, Inbound frame) {
+    answer(connection, std::move(frame), Scope::state);
+}
+
+void Service::message(Connection& connection, Inbound frame, Room&) {
+    answer(connection, std::move(frame), Scope::room);
+}
+
+void Service::answer(Connection& connection, Inbound frame, Scope scope) {
     if (connection.closing()) {
         return;
     }
@@ -117,7 +124,7 @@ void Service::message(Connection& connection, Inbound frame) {
         if (level == 1) {
             throw RequestError(ErrorCode::TooManyMessages, "too many messages in this second");
         }
-        Json result = operations_.run(connection, *frame.request);
+        Json result = operations_.run(connection, *frame.request, scope);
         if (result.empty()) {
             // Most replies: the same text the JSON library writes, without building it.
             connection.endRequest(

@@ -2,9 +2,9 @@
 // The core of the server: the live connections, the registry of users and rooms, and the
 // path of every request: rate check, run, reply. A session reads and parses a frame on its
 // network thread (readFrame), then runs the result here on the same thread. Every call but
-// readFrame, the HTTP places and the session counts is made with the state lock held (the
-// Lane's), so nothing here locks on its own: alone, or shared with the lock of the room
-// roomAlone() names for a message that touches nothing else.
+// readFrame, the HTTP places and the session counts is made with the state lock held
+// (stateLock()), so nothing here locks on its own: alone, or shared with the lock of the room
+// roomAlone() names for a message whose operation's scope is the room (Operations.h).
 
 #include <atomic>
 #include <cstddef>
@@ -39,7 +39,7 @@ public:
     Service(const Settings& settings, const Clock& clock, Directory& directory, Metrics& metrics);
 
     // A connection whose WebSocket handshake is done; false when max_connections are open.
-    bool admit(Connection& connection);
+    bool admit(Connection& connection) QA_REQUIRES(stateLock());
     // A plain HTTP connection takes one of the same max_connections places while it is
     // answered, and gives it back with httpEnded(); both on any thread.
     bool admitHttp() { return takePlace(); }
@@ -47,17 +47,22 @@ public:
     // The room whose lock, under a shared hold of the state lock, is enough for this frame:
     // an event, a write of the sender's own properties or a ping from a member of a room
     // here. Null when the frame needs the state lock alone.
-    Room* roomAlone(const Connection& connection, const Inbound& frame) const;
-    // One incoming frame, read by readFrame.
-    void message(Connection& connection, Inbound frame);
-    void closed(Connection& connection);
+    Room* roomAlone(const Connection& connection, const Inbound& frame) QA_REQUIRES_SHARED(stateLock());
+    // One incoming frame, read by readFrame, with the state lock alone; or, for a frame
+    // roomAlone() has named `room` for, with that room's lock beneath a shared hold.
+    void message(Connection& connection, Inbound frame) QA_REQUIRES(stateLock());
+    void message(Connection& connection, Inbound frame, Room& room) QA_REQUIRES_SHARED(stateLock())
+        QA_REQUIRES(room.lock());
+    void closed(Connection& connection) QA_REQUIRES(stateLock());
 
     // The TTL checks, and the connections that did not connect in time are closed.
-    void sweep();
+    void sweep() QA_REQUIRES(stateLock());
     // Tells room members, then closes every connection with "server stopping".
-    void shutdown();
-    std::size_t connectionCount() const { return connections_.size(); }
-    std::size_t memberCount() const { return registry_.memberCount(); }
+    void shutdown() QA_REQUIRES(stateLock());
+    std::size_t connectionCount() const QA_REQUIRES_SHARED(stateLock()) { return connections_.size(); }
+    std::size_t memberCount() const QA_REQUIRES_SHARED(stateLock()) { return registry_.memberCount(); }
+
+    StateLock& stateLock() const QA_RETURN_CAPABILITY(registry_.stateLock()) { return registry_.stateLock(); }
 
     // Sessions alive in memory, on any thread: one is made per accepted socket and must be
     // gone once its connection has ended, whatever it was doing then.
@@ -70,13 +75,15 @@ private:
     // the client floods (more than twice the limit).
     int rateLevel(Connection& connection);
     bool takePlace();
+    // The reply to one frame, run under the lock `scope` names.
+    void answer(Connection& connection, Inbound frame, Scope scope) QA_REQUIRES_SHARED(stateLock());
 
     const Settings& settings_;
     const Clock& clock_;
     Metrics& metrics_;
     Registry registry_;
     Operations operations_;
-    std::unordered_set<Connection*> connections_;
+    std::unordered_set<Connection*> connections_ QA_GUARDED_BY(stateLock());
     std::atomic<std::size_t> liveSessions_{0};
     std::atomic<std::size_t> open_{0};  // the admitted WebSocket connections and HTTP ones
 };

@@ -1,8 +1,6 @@
 #include "roomservice/Session.h"
 
 #include <algorithm>
-#include <mutex>
-#include <shared_mutex>
 #include <type_traits>
 
 #include <boost/asio/post.hpp>
@@ -73,16 +71,7 @@ void Session<Stream>::accepted(beast::error_code ec) {
     }
     heard();
     lane_.heartbeat.watch(this->weak_from_this());
-    request([this] { admit(); });
-}
-
-template <class Stream>
-template <class Work>
-void Session<Stream>::request(Work work) {
-    {
-        std::lock_guard lock(lane_.stateLock);
-        guarded(work);
-    }
+    admit();
     resume();
 }
 
@@ -90,35 +79,46 @@ void Session<Stream>::request(Work work) {
 // whole state. The state may change between the two holds, which the whole path allows for.
 template <class Stream>
 void Session<Stream>::request(Inbound frame) {
-    auto work = [this, &frame] { lane_.service.message(*this, std::move(frame)); };
+    bool answered = false;
     {
-        std::shared_lock shared(lane_.stateLock);
-        if (Room* room = lane_.service.roomAlone(*this, frame)) {
-            std::lock_guard roomLock(room->lock());
-            guarded(work);
-        } else {
-            shared.unlock();
-            std::lock_guard lock(lane_.stateLock);
-            guarded(work);
+        SharedStateHold shared(service_.stateLock());
+        if (Room* room = service_.roomAlone(*this, frame)) {
+            Hold roomHold(room->lock());
+            try {
+                service_.message(*this, std::move(frame), *room);
+            } catch (const std::exception& e) {
+                fault(e);
+            }
+            answered = true;
+        }
+    }
+    if (!answered) {
+        StateHold alone(service_.stateLock());
+        try {
+            service_.message(*this, std::move(frame));
+        } catch (const std::exception& e) {
+            fault(e);
         }
     }
     resume();
 }
 
+// Under the state lock.
 template <class Stream>
-template <class Work>
-void Session<Stream>::guarded(Work& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        log().error("connection {}: {}", peer_, logText(e.what()));
-        close(close_code::internal, "internal error");
-    }
+void Session<Stream>::fault(const std::exception& e) {
+    log().error("connection {}: {}", peer_, logText(e.what()));
+    close(close_code::internal, "internal error");
 }
 
 template <class Stream>
 void Session<Stream>::admit() {
-    admitted_ = lane_.service.admit(*this);
+    StateHold alone(service_.stateLock());
+    try {
+        admitted_ = service_.admit(*this);
+    } catch (const std::exception& e) {
+        fault(e);
+        return;
+    }
     if (admitted_) {
         log().info("connection opened {}", peer_);
     } else {
@@ -209,8 +209,8 @@ void Session<Stream>::readEnded(std::string why) {
     }
     // Posted: the end may be found inside a delivery, under the state lock already.
     asio::post(lane_.network(), [self = this->shared_from_this()] {
-        std::lock_guard lock(self->lane_.stateLock);
-        self->lane_.service.closed(*self);
+        StateHold alone(self->service_.stateLock());
+        self->service_.closed(*self);
     });
     log().info("connection closed {}: {}", peer_, why);
 }

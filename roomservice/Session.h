@@ -82,14 +82,10 @@ private:
     // Tells the service that a session was made or is gone, so a leak can be seen.
     void counted(int delta);
     void accepted(boost::beast::error_code ec);
-    // Runs `work` under the state lock, then reads on.
-    template <class Work>
-    void request(Work work);
     // Runs one incoming frame under the lock it needs, then reads on.
     void request(Inbound frame);
-    // Runs `work`; a fault of ours in it ends this connection only.
-    template <class Work>
-    void guarded(Work& work);
+    // A fault of ours in a request (out of memory) ends this connection only.
+    void fault(const std::exception& e);
     void admit();
     void resume();
     void readHeader();

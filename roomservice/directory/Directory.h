@@ -3,7 +3,9 @@
 // digest of their session token, for rejoining through any node), room names with the node
 // that holds each room, and what random matching needs. Rooms themselves, their members and
 // their traffic stay on their node; the registry asks the directory only when a user or a
-// room is not its own. Called under the state lock only.
+// room is not its own. The look-ups and claims may wait on another machine, so the registry
+// calls them with the state lock let go (from any network thread, several at once); the
+// changes and releases are called under the state lock and must not wait.
 //
 // A lone node has the LocalDirectory, which knows of nothing elsewhere, so it behaves exactly
 // as a node without any directory. The cluster's lives in Redis (RedisDirectory.h).

@@ -77,10 +77,9 @@ RequestError unavailable() {
 
 }  // namespace
 
-RedisDirectory::RedisDirectory(const ClusterSettings& settings, boost::asio::io_context& server,
-                               StateLock& stateLock, Metrics& metrics)
-    : settings_(settings), nodeId_(randomHex(8)), server_(server), stateLock_(stateLock),
-      metrics_(metrics), link_(endpointOf(settings), settings.deadline) {}
+RedisDirectory::RedisDirectory(const ClusterSettings& settings, boost::asio::io_context& server, Metrics& metrics)
+    : settings_(settings), nodeId_(randomHex(8)), server_(server), metrics_(metrics),
+      link_(endpointOf(settings), settings.deadline) {}
 
 RedisDirectory::~RedisDirectory() {
     stop();
@@ -99,6 +98,7 @@ RedisDirectory::RoomRecord RedisDirectory::recordOf(const Room& room) {
 
 void RedisDirectory::start(std::string publicAddress) {
     address_ = std::move(publicAddress);
+    Hold link(linkMutex_);
     log().info("cluster node {} at {}, directory {}", nodeId_, address_, link_.endpoint().describe());
     try {
         link_.pipeline({{"SET", kPrefix + std::string("node:") + nodeId_, address_, "PX",
@@ -123,6 +123,7 @@ void RedisDirectory::stop() {
     if (down_) {
         return;  // the lease runs out by itself
     }
+    Hold link(linkMutex_);
     try {
         link_.pipeline({{"EVAL", scripts::kClear, "0", kPrefix, nodeId_, nodeId_},
                         {"DEL", kPrefix + std::string("node:") + nodeId_},
@@ -151,8 +152,11 @@ RedisReply RedisDirectory::run(const char* script, std::vector<std::string> args
     }
     auto began = std::chrono::steady_clock::now();
     try {
-        // The replies owed to changes told before come first.
-        std::vector<RedisReply> replies = link_.pipeline({eval(script, std::move(args))});
+        // The replies owed to changes told before come first, then those of the changes
+        // queued since.
+        std::vector<std::vector<std::string>> commands = takeUnsent();
+        commands.push_back(eval(script, std::move(args)));
+        std::vector<RedisReply> replies = link_.pipeline(commands);
         metrics_.directoryCall(std::chrono::steady_clock::now() - began, false);
         logFailedScripts(replies);
         if (replies.back()->type == REDIS_REPLY_ERROR) {
@@ -175,18 +179,43 @@ void RedisDirectory::logFailedScripts(const std::vector<RedisReply>& replies) co
     }
 }
 
-// A change is written at once but its reply is read later, so the reply to the request that
-// caused it goes out without waiting for Redis.
+// A change is queued, to be written by whoever next holds the link, and its reply is read
+// later: the request that caused it (under the state lock) waits for nothing.
+// While the directory is down the recovery writes the change from the records, unless it
+// has already read them: then the change waits for it.
 void RedisDirectory::tell(const char* script, std::vector<std::string> args) {
+    if (down_ && !recovering_) {
+        return;
+    }
+    unsent_.push_back(eval(script, std::move(args)));
+    if (!down_ && !std::exchange(flushing_, true)) {
+        boost::asio::post(server_, [this] { flush(); });
+    }
+}
+
+std::vector<std::vector<std::string>> RedisDirectory::takeUnsent() {
+    Hold records(recordsMutex_);
+    flushing_ = false;
+    return std::exchange(unsent_, {});
+}
+
+void RedisDirectory::flush() {
+    Hold link(linkMutex_);
     if (down_) {
+        Hold records(recordsMutex_);
+        flushing_ = false;  // the recovery sends what waits
+        return;
+    }
+    std::vector<std::vector<std::string>> commands = takeUnsent();
+    if (commands.empty()) {
         return;
     }
     auto began = std::chrono::steady_clock::now();
     try {
-        link_.send({eval(script, std::move(args))});
+        link_.send(commands);
     } catch (const RedisError& e) {
         metrics_.directoryCall(std::chrono::steady_clock::now() - began, true);
-        markDown(e.what());  // the recovery writes the change
+        markDown(e.what());
         return;
     }
     if (!collecting_) {
@@ -197,15 +226,13 @@ void RedisDirectory::tell(const char* script, std::vector<std::string> args) {
 }
 
 void RedisDirectory::collectLater() {
-    boost::asio::post(server_, [this] {
-        std::lock_guard lock(stateLock_);
-        collectTold();
-    });
+    boost::asio::post(server_, [this] { collectTold(); });
 }
 
 // Reads what the told changes are owed once Redis has answered, looking again after the
 // server thread's other work until then; past the deadline the read waits, and fails.
 void RedisDirectory::collectTold() {
+    Hold link(linkMutex_);
     if (link_.owed() == 0 || down_) {
         collecting_ = false;
         return;
@@ -224,10 +251,12 @@ void RedisDirectory::collectTold() {
 
 void RedisDirectory::claimUser(const std::string& userId, const std::string& token) {
     std::string token256 = digest(token);
+    Hold link(linkMutex_);
     if (run(scripts::kClaimUser, {userId, token256})->integer == 0) {
         throw RequestError(ErrorCode::UserIdInUse,
                            fmt::format("user id {} is already connected to another node", userId));
     }
+    Hold records(recordsMutex_);
     users_[userId] = token256;
 }
 
@@ -244,6 +273,7 @@ Move RedisDirectory::moveFrom(const RedisReply& reply, const std::string& ticket
 Move RedisDirectory::locateUser(const std::string& userId, const std::string& token) {
     std::vector<std::string> args;
     std::string ticket = ticketFor(Identity{userId, token, nullptr, nullptr, nullptr, {}}, args);
+    Hold link(linkMutex_);
     RedisReply reply = run(scripts::kLocateUser.c_str(), std::move(args));
     if (reply->type != REDIS_REPLY_STRING) {
         throw RequestError(ErrorCode::BadToken, "wrong or expired session token");
@@ -253,13 +283,16 @@ Move RedisDirectory::locateUser(const std::string& userId, const std::string& to
 
 void RedisDirectory::redeemTicket(const std::string& ticket, const std::string& userId, const std::string& token) {
     std::string token256 = digest(token);
+    Hold link(linkMutex_);
     if (run(scripts::kRedeem, {ticket, userId, token256})->integer != 1) {
         throw RequestError(ErrorCode::BadToken, "wrong, spent or expired ticket");
     }
+    Hold records(recordsMutex_);
     users_[userId] = token256;
 }
 
 void RedisDirectory::releaseUser(const std::string& userId) {
+    Hold records(recordsMutex_);
     if (users_.erase(userId) != 0) {
         tell(scripts::kReleaseUser, {userId});
     }
@@ -276,13 +309,16 @@ std::vector<std::string> RedisDirectory::claimArgs(const std::string& name, cons
 
 void RedisDirectory::claimRoom(const Room& room) {
     RoomRecord record = recordOf(room);
+    Hold link(linkMutex_);
     if (run(scripts::kClaimRoom, claimArgs(room.name(), record))->integer == 0) {
         throw RequestError(ErrorCode::NameTaken, fmt::format("room name \"{}\" is taken on another node", room.name()));
     }
+    Hold records(recordsMutex_);
     rooms_[room.name()] = std::move(record);
 }
 
 void RedisDirectory::roomChanged(const Room& room) {
+    Hold records(recordsMutex_);
     auto it = rooms_.find(room.name());
     if (it == rooms_.end()) {
         return;
@@ -296,6 +332,7 @@ void RedisDirectory::roomChanged(const Room& room) {
 }
 
 void RedisDirectory::releaseRoom(const std::string& name) {
+    Hold records(recordsMutex_);
     if (rooms_.erase(name) != 0) {
         tell(scripts::kReleaseRoom, {name});
     }
@@ -304,6 +341,7 @@ void RedisDirectory::releaseRoom(const std::string& name) {
 std::optional<Move> RedisDirectory::findRoom(const std::string& name, const Identity& who) {
     std::vector<std::string> args{name};
     std::string ticket = ticketFor(who, args);
+    Hold link(linkMutex_);
     RedisReply reply = run(scripts::kFindRoom.c_str(), std::move(args));
     if (reply->type != REDIS_REPLY_STRING) {
         return std::nullopt;
@@ -318,6 +356,7 @@ std::optional<RoomPick> RedisDirectory::pickRoom(const PropertyMap& match, const
         args.push_back(encode(value));
     }
     std::string ticket = ticketFor(who, args);
+    Hold link(linkMutex_);
     RedisReply reply = run(scripts::kPick.c_str(), std::move(args));
     RoomPick pick;
     if (reply->type == REDIS_REPLY_ARRAY && reply->elements == 2) {
@@ -335,7 +374,7 @@ std::optional<RoomPick> RedisDirectory::pickRoom(const PropertyMap& match, const
 // The keeper: renews the lease, clears up after nodes whose lease ran out, and while the
 // directory is down looks for Redis until it answers again.
 void RedisDirectory::keep() {
-    RedisLink link(link_.endpoint(), settings_.deadline);
+    RedisLink link(endpointOf(settings_), settings_.deadline);
     std::unique_lock lock(keeperMutex_);
     while (!stopping_) {
         auto pause = down_ ? kProbeInterval : settings_.lease / kRenewalsPerLease;
@@ -371,30 +410,38 @@ void RedisDirectory::keeperTick(RedisLink& link) {
 void RedisDirectory::requestRecovery() {
     if (!recovering_.exchange(true)) {
         boost::asio::post(server_, [this] {
-            std::lock_guard lock(stateLock_);
             recover();
             recovering_ = false;
         });
     }
 }
 
-// Under the state lock: everything this node holds goes back into the directory in one
-// transaction, over what Redis may still hold of it.
+// Everything this node holds goes back into the directory in one transaction, over what
+// Redis may still hold of it. Claims wait meanwhile (the link is held), and changes queue.
 void RedisDirectory::recover() {
+    Hold link(linkMutex_);
     std::vector<std::vector<std::string>> commands{
         {"MULTI"},
         {"EVAL", scripts::kClear, "0", kPrefix, nodeId_, nodeId_},
         {"SET", kPrefix + std::string("node:") + nodeId_, address_, "PX", std::to_string(settings_.lease.count())},
         {"SADD", kPrefix + std::string("nodes"), nodeId_}};
-    for (const auto& [name, record] : rooms_) {
-        std::vector<std::string> c{"EVAL", scripts::kClaimRoom, "0", kPrefix, nodeId_};
-        for (auto& a : claimArgs(name, record)) {
-            c.push_back(std::move(a));
+    std::size_t roomCount = 0;
+    std::size_t userCount = 0;
+    {
+        Hold records(recordsMutex_);
+        unsent_.clear();  // what they changed is in the records
+        for (const auto& [name, record] : rooms_) {
+            std::vector<std::string> c{"EVAL", scripts::kClaimRoom, "0", kPrefix, nodeId_};
+            for (auto& a : claimArgs(name, record)) {
+                c.push_back(std::move(a));
+            }
+            commands.push_back(std::move(c));
         }
-        commands.push_back(std::move(c));
-    }
-    for (const auto& [user, token] : users_) {
-        commands.push_back({"EVAL", scripts::kClaimUser, "0", kPrefix, nodeId_, user, token});
+        for (const auto& [user, token] : users_) {
+            commands.push_back({"EVAL", scripts::kClaimUser, "0", kPrefix, nodeId_, user, token});
+        }
+        roomCount = rooms_.size();
+        userCount = users_.size();
     }
     commands.push_back({"EXEC"});
     try {
@@ -405,15 +452,21 @@ void RedisDirectory::recover() {
             throw RedisError("the re-registration was not applied");
         }
         std::size_t lost = 0;
-        for (std::size_t i = 3; i < 3 + rooms_.size() + users_.size() && i < exec.elements; ++i) {
+        for (std::size_t i = 3; i < 3 + roomCount + userCount && i < exec.elements; ++i) {
             lost += exec.element[i]->type == REDIS_REPLY_INTEGER && exec.element[i]->integer == 0 ? 1 : 0;
         }
         down_ = false;
         metrics_.directoryUp = 1;
-        log().info("room directory available again: re-registered {} rooms and {} users{}", rooms_.size(),
-                   users_.size(), lost ? fmt::format(", {} of them taken meanwhile by another node", lost) : "");
+        log().info("room directory available again: re-registered {} rooms and {} users{}", roomCount, userCount,
+                   lost ? fmt::format(", {} of them taken meanwhile by another node", lost) : "");
     } catch (const RedisError& e) {
         log().debug("room directory not back yet: {}", e.what());
+        return;
+    }
+    // The changes made while the transaction ran go out after it.
+    Hold records(recordsMutex_);
+    if (!unsent_.empty() && !std::exchange(flushing_, true)) {
+        boost::asio::post(server_, [this] { flush(); });
     }
 }
 

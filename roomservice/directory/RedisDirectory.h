@@ -5,11 +5,14 @@
 // (the keeper of any node then deletes it). Claims and look-ups run as Lua scripts, so two
 // nodes racing for one name or one user id are settled inside Redis: exactly one wins.
 //
-// The directory calls come under the state lock, over a link of their own, each bounded by
-// `deadline`. The first failure marks the directory down (one log line) and every call then
-// refuses at once with 4330 until the keeper finds Redis again; the server's own thread then
-// re-registers, under the same lock, in one transaction, everything the node still holds (another line). The
-// directory keeps a copy of what it has registered for that, and so writes only changes.
+// The look-ups and claims come from any network thread with the state lock let go, one at a
+// time over a link of their own (linkMutex_), each bounded by `deadline`; the changes come
+// under the state lock and only queue their command (recordsMutex_), which the next call or
+// the server's own thread sends (Locking.h has the order of these locks). The first failure
+// marks the directory down (one log line) and every call then refuses at once with 4330
+// until the keeper finds Redis again; the server's own thread then re-registers, in one
+// transaction, everything the node still holds (another line). The directory keeps a copy of
+// what it has registered for that, and so writes only changes.
 
 #include <atomic>
 #include <chrono>
@@ -26,7 +29,7 @@
 #include "roomservice/directory/Directory.h"
 #include "roomservice/directory/RedisLink.h"
 #include "roomservice/Settings.h"
-#include "roomservice/StateLock.h"
+#include "roomservice/Locking.h"
 
 namespace qa::roomd {
 
@@ -34,9 +37,8 @@ class Metrics;
 
 class RedisDirectory final : public Directory {
 public:
-    // `server`: the server's own context, where recoveries run, under `stateLock`.
-    RedisDirectory(const ClusterSettings& settings, boost::asio::io_context& server, StateLock& stateLock,
-                   Metrics& metrics);
+    // `server`: the server's own context, where recoveries and the sending of changes run.
+    RedisDirectory(const ClusterSettings& settings, boost::asio::io_context& server, Metrics& metrics);
     ~RedisDirectory() override;
 
     // Registers the node with the address clients reach it at and starts the keeper; a Redis
@@ -66,15 +68,18 @@ private:
     static RoomRecord recordOf(const Room& room);
 
     std::vector<std::string> eval(const char* script, std::vector<std::string> args) const;
-    // Runs one script on the state lock's link; refuses with 4330 when down or failing.
-    RedisReply run(const char* script, std::vector<std::string> args);
+    // Runs one script, after the changes not yet sent; refuses with 4330 when down or failing.
+    RedisReply run(const char* script, std::vector<std::string> args) QA_REQUIRES(linkMutex_);
     // A log line for each script that failed.
     void logFailedScripts(const std::vector<RedisReply>& replies) const;
-    // For changes that must not refuse: sent at once, the reply read later (collectTold, or
-    // the next run); a failure only marks the directory down.
-    void tell(const char* script, std::vector<std::string> args);
-    void collectTold();
-    // Posts collectTold to the server's thread, under the state lock.
+    // For changes that must not refuse: queued, sent by the next run or by flush on the
+    // server's thread, the reply read later (collectTold, or the next run); a failure only
+    // marks the directory down.
+    void tell(const char* script, std::vector<std::string> args) QA_REQUIRES(recordsMutex_);
+    std::vector<std::vector<std::string>> takeUnsent() QA_EXCLUDES(recordsMutex_);
+    void flush() QA_EXCLUDES(linkMutex_);
+    void collectTold() QA_EXCLUDES(linkMutex_);
+    // Posts collectTold to the server's thread.
     void collectLater();
     std::vector<std::string> claimArgs(const std::string& name, const RoomRecord& record) const;
     Move moveFrom(const RedisReply& reply, const std::string& ticket, const std::string& room) const;
@@ -84,22 +89,24 @@ private:
     void keep();
     void keeperTick(RedisLink& link);
     void requestRecovery();
-    void recover();
+    void recover() QA_EXCLUDES(linkMutex_);
 
     const ClusterSettings settings_;
     std::string address_;
     const std::string nodeId_;
     boost::asio::io_context& server_;
-    StateLock& stateLock_;
     Metrics& metrics_;
-    RedisLink link_;  // state lock
+    Mutex linkMutex_;
+    RedisLink link_ QA_GUARDED_BY(linkMutex_);
+    bool collecting_ QA_GUARDED_BY(linkMutex_) = false;  // a collectTold is posted
+    std::chrono::steady_clock::time_point toldAt_ QA_GUARDED_BY(linkMutex_);  // when it was
 
-    // State lock: what this node has registered.
-    std::map<std::string, RoomRecord> rooms_;
-    std::map<std::string, std::string> users_;  // user id -> token digest
-
-    bool collecting_ = false;  // state lock: a collectTold is posted
-    std::chrono::steady_clock::time_point toldAt_;  // state lock: when it was
+    // What this node has registered, and the changes to it not yet sent.
+    Mutex recordsMutex_;
+    std::map<std::string, RoomRecord> rooms_ QA_GUARDED_BY(recordsMutex_);
+    std::map<std::string, std::string> users_ QA_GUARDED_BY(recordsMutex_);  // user id -> token digest
+    std::vector<std::vector<std::string>> unsent_ QA_GUARDED_BY(recordsMutex_);
+    bool flushing_ QA_GUARDED_BY(recordsMutex_) = false;  // a flush is posted
 
     std::atomic<bool> down_{false};
     std::atomic<bool> recovering_{false};
