@@ -25,7 +25,8 @@ SoundPlayer::~SoundPlayer() {
 void SoundPlayer::load(const std::filesystem::path& folder) {
     std::error_code error;
     for (auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (entry.path().extension() != ".wav") continue;
+        if (entry.path().extension() != ".mp3") continue;
+        // Mix_LoadWAV reads any format the mixer decodes, MP3 included, despite its name.
         if (Mix_Chunk* chunk = Mix_LoadWAV(entry.path().c_str()))
             chunks_[entry.path().stem().string()] = chunk;
         else

@@ -1,5 +1,5 @@
 #pragma once
-// Plays the scene's sound requests through SDL2_mixer: every `<folder>/<clip>.wav` is loaded
+// Plays the scene's sound requests through SDL2_mixer: every `<folder>/<clip>.mp3` is loaded
 // when the player is made, so playing never touches the disk during a frame. Without an audio
 // output (a server, a virtual display in CI) it says so once and stays silent; a sound is never
 // a reason to fail. Main thread; owns the mixer and its chunks.

@@ -13,7 +13,7 @@ bool makeAvatars(const std::filesystem::path& pictures);
 bool makeUiPictures(const std::filesystem::path& pictures);
 // web/icon-192.png and web/icon-512.png: the page's icon on a phone's home screen.
 bool makeWebIcons(const std::filesystem::path& web);
-// sounds/open.wav (a bright reveal chime) and sounds/warning.wav (a two-tone alert).
+// sounds/open.mp3 (a bright reveal chime) and sounds/warning.mp3 (a two-tone alert).
 bool makeSounds(const std::filesystem::path& sounds);
 
 }  // namespace qa::tools

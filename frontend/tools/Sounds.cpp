@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <numbers>
 #include <vector>
+
+#include <lame/lame.h>
 
 namespace qa::tools {
 namespace {
@@ -43,40 +46,38 @@ void beep(Samples& out, double start, double length, double frequency, double le
     }
 }
 
-void put16(std::ofstream& f, std::uint16_t v) {
-    char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-    f.write(b, 2);
-}
-
-void put32(std::ofstream& f, std::uint32_t v) {
-    put16(f, static_cast<std::uint16_t>(v & 0xFFFF));
-    put16(f, static_cast<std::uint16_t>(v >> 16));
-}
-
-// 16-bit mono PCM, normalised to `peak` of full scale.
-bool writeWav(const std::filesystem::path& file, Samples samples, double peak) {
+// MP3 (mono, VBR), which SDL2_mixer on the desktop and every phone's browser decode alike;
+// normalised to `peak` of full scale. The first frame carries the encoder's tag, from which
+// decoders learn the encoder's delay and padding and play the sound without added silence.
+bool writeMp3(const std::filesystem::path& file, const Samples& samples, double peak) {
     double most = 1e-9;
     for (double s : samples) most = std::max(most, std::abs(s));
+    std::vector<short> pcm;
+    for (double s : samples) pcm.push_back(static_cast<short>(std::lround(std::clamp(s / most * peak, -1.0, 1.0) * 32767)));
+    std::unique_ptr<lame_global_flags, int (*)(lame_global_flags*)> lame(lame_init(), lame_close);
+    if (!lame) return false;
+    lame_set_in_samplerate(lame.get(), kRate);
+    lame_set_num_channels(lame.get(), 1);
+    lame_set_mode(lame.get(), MONO);
+    lame_set_VBR(lame.get(), vbr_default);
+    lame_set_VBR_quality(lame.get(), 2);
+    lame_set_quality(lame.get(), 2);
+    lame_set_bWriteVbrTag(lame.get(), 1);
+    if (lame_init_params(lame.get()) < 0) return false;
+    std::vector<unsigned char> out(pcm.size() * 5 / 4 + 7200 + 7200);
+    const int coded = lame_encode_buffer(lame.get(), pcm.data(), nullptr, static_cast<int>(pcm.size()), out.data(),
+                                         static_cast<int>(out.size()));
+    if (coded < 0) return false;
+    const int flushed = lame_encode_flush(lame.get(), out.data() + coded, static_cast<int>(out.size()) - coded);
+    if (flushed < 0) return false;
+    out.resize(static_cast<std::size_t>(coded + flushed));
+    unsigned char tag[2880];
+    const std::size_t tagBytes = lame_get_lametag_frame(lame.get(), tag, sizeof tag);
+    if (tagBytes > out.size()) return false;
+    std::copy_n(tag, tagBytes, out.begin());
     std::filesystem::create_directories(file.parent_path());
     std::ofstream f(file, std::ios::binary);
-    if (!f) return false;
-    auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-    f.write("RIFF", 4);
-    put32(f, 36 + bytes);
-    f.write("WAVEfmt ", 8);
-    put32(f, 16);
-    put16(f, 1);  // PCM
-    put16(f, 1);  // mono
-    put32(f, kRate);
-    put32(f, kRate * 2);
-    put16(f, 2);
-    put16(f, 16);
-    f.write("data", 4);
-    put32(f, bytes);
-    for (double s : samples) {
-        auto v = static_cast<std::int16_t>(std::lround(std::clamp(s / most * peak, -1.0, 1.0) * 32767));
-        put16(f, static_cast<std::uint16_t>(v));
-    }
+    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
     return static_cast<bool>(f);
 }
 
@@ -95,8 +96,8 @@ bool makeSounds(const std::filesystem::path& sounds) {
         beep(warning, 0.36 * i, 0.15, 880.0, 1.0);
         beep(warning, 0.36 * i + 0.17, 0.15, 660.0, 1.0);
     }
-    bool ok = writeWav(sounds / "open.wav", open, 0.7);
-    return writeWav(sounds / "warning.wav", warning, 0.6) && ok;
+    bool ok = writeMp3(sounds / "open.mp3", open, 0.7);
+    return writeMp3(sounds / "warning.mp3", warning, 0.6) && ok;
 }
 
 }  // namespace qa::tools

@@ -52,7 +52,7 @@ Module.qaPage = (() => {
     if (!Context) return;
     audio = new Context();
     for (const name of soundNames)
-      fetch(Module.locateFile("assets/sounds/" + name + ".wav", "")).then((r) => r.arrayBuffer())
+      fetch(Module.locateFile("assets/sounds/" + name + ".mp3", "")).then((r) => r.arrayBuffer())
         .then((b) => audio.decodeAudioData(b)).then((buffer) => sounds.set(name, buffer)).catch(() => {});
   };
   const handTextToGame = () => withText(input.value, (p) => _qa_page_typed(p));
