@@ -10,6 +10,7 @@
 #include "records/RecordsRegistry.h"
 #include "records/SavedAnswersRegistry.h"
 #include "rooms/RoomsRegistry.h"
+#include "screen/ScreenRegistry.h"
 #include "tutorial/TutorialRegistry.h"
 
 namespace qa {
@@ -25,6 +26,7 @@ void registerGame(Registry& registry) {
     registerRecords(registry);
     registerSavedAnswers(registry);
     registerTutorial(registry);
+    registerScreen(registry);
 }
 
 }  // namespace qa

@@ -59,7 +59,10 @@ void setupGameDevice(Device& device, const Settings& settings, const GameDeviceP
 
     Registry registry;
     registerGame(registry);
-    loadScene(device.scene(), SceneSources{manifestFiles(parts.assets / "scenes"), &registry, pictures.get()});
+    // A shared screen only watches: it has a scene of its own and none of the game's.
+    auto scenes = settings.screenRoom ? std::vector<std::filesystem::path>{parts.assets / "scenes" / "screen.json"}
+                                      : manifestFiles(parts.assets / "scenes");
+    loadScene(device.scene(), SceneSources{std::move(scenes), &registry, pictures.get()});
     device.start();
 }
 

@@ -27,10 +27,20 @@ bool isLoopback(std::string_view host) {
     return host.rfind("127.", 0) == 0 || host == "::1" || host == "localhost" || endsWith(".localhost");
 }
 
-std::string joinLink(bool secure, std::string_view host, std::uint16_t port, std::string_view room) {
+namespace {
+std::string pageLink(bool secure, std::string_view host, std::uint16_t port, std::string_view key, std::string_view room) {
     const bool v6 = host.find(':') != std::string_view::npos;
-    return fmt::format("{}://{}{}{}:{}/?room={}", secure ? "https" : "http", v6 ? "[" : "", host, v6 ? "]" : "", port,
+    return fmt::format("{}://{}{}{}:{}/?{}={}", secure ? "https" : "http", v6 ? "[" : "", host, v6 ? "]" : "", port, key,
                        percentEncoded(room));
+}
+}  // namespace
+
+std::string joinLink(bool secure, std::string_view host, std::uint16_t port, std::string_view room) {
+    return pageLink(secure, host, port, "room", room);
+}
+
+std::string screenLink(bool secure, std::string_view host, std::uint16_t port, std::string_view room) {
+    return pageLink(secure, host, port, "screen", room);
 }
 
 Invitations::Invitations(std::optional<OwnServer> own, const Settings& settings, QrDrawer qrCodes)
@@ -72,6 +82,10 @@ std::optional<std::string> Invitations::openToNetwork() {
 
 std::string Invitations::link(std::string_view room, std::string_view code) const {
     return joinLink(secure_, host_, port_, code.empty() ? room : code);
+}
+
+std::string Invitations::screenLink(std::string_view room, std::string_view code) const {
+    return qa::screenLink(secure_, host_, port_, code.empty() ? room : code);
 }
 
 CallbackAwaitable<PictureRef> Invitations::qrCode(std::string link, int side) const {

@@ -63,6 +63,8 @@ public:
     // The join link of the room named `room` with the short code `code` (empty where the
     // server gives none: the link carries the name); meaningful once ready().
     std::string link(std::string_view room, std::string_view code) const;
+    // The page that shows the room as its shared screen, for a television's browser.
+    std::string screenLink(std::string_view room, std::string_view code) const;
     // The link as a QR code; null where no QR codes can be drawn.
     CallbackAwaitable<PictureRef> qrCode(std::string link, int side) const;
 
@@ -82,5 +84,7 @@ std::string percentEncoded(std::string_view text);
 // "http://host:port/?room=NAME" (https with `secure`), IPv6 hosts in brackets; NAME may be a
 // room's name or its short code, which the server resolves alike.
 std::string joinLink(bool secure, std::string_view host, std::uint16_t port, std::string_view room);
+// The same with "?screen=NAME": the page as the room's shared screen.
+std::string screenLink(bool secure, std::string_view host, std::uint16_t port, std::string_view room);
 
 }  // namespace qa

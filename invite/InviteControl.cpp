@@ -5,6 +5,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
 #include "platform/roomclient/RoomClient.h"
+#include "protocol/RoomProtocol.h"
 
 namespace qa {
 
@@ -14,6 +15,8 @@ constexpr const char* askText =
     "开启后，和这台电脑连着同一网络（同一个无线网）的玩家，都能用手机扫码或打开链接加入这个房间。\n要开启吗？";
 constexpr const char* localHint = "和这台电脑在同一网络（同一个无线网）里的玩家，用手机扫码或打开链接就能加入。";
 constexpr const char* serverHint = "用手机扫码或打开链接，就能加入这个房间。";
+constexpr const char* screenHint =
+    "在电视或电脑的浏览器里打开这个链接（或用它扫码），房间就显示在大屏幕上：题目、倒计时和每个人的答案。";
 
 const Room* currentRoom() {
     auto* main = MainControl::_instance;
@@ -33,6 +36,8 @@ InviteControl::InviteControl(SceneObject& owner) : Behaviour(owner) {
     hint_ = &panel.require("Code/Hint").requireLabel();
     cancel_ = &panel.require("CancelButton");
     close_ = &panel.require("CloseButton");
+    switch_ = &panel.require("ScreenSwitch");
+    switchText_ = &switch_->requireLabel();
 }
 
 InviteControl::~InviteControl() {
@@ -42,6 +47,7 @@ InviteControl::~InviteControl() {
 void InviteControl::onCreated() { _instance = this; }
 
 void InviteControl::Open() {
+    forScreen_ = false;
     object().setShown(true);
     const auto& invitations = Device::current().service<Invitations>();
     if (invitations.ready())
@@ -50,6 +56,11 @@ void InviteControl::Open() {
         showMessage(askText, true);
     else
         showMessage(invitations.unreachable(), false);
+}
+
+void InviteControl::SwitchLink() {
+    forScreen_ = !forScreen_;
+    showLink();
 }
 
 void InviteControl::AllowNetwork() {
@@ -66,15 +77,20 @@ void InviteControl::showLink() {
         showMessage("现在不在房间里，没有可以邀请的房间。", false);
         return;
     }
-    const std::string link = invitations.link(room->name, room->code);
-    title_->text = "邀请好友加入「" + room->name + "」";
+    const std::string joinLink = invitations.link(room->name, room->code);
+    if (room->properties.getString(protocol::screen::JoinLink) != joinLink)
+        MainControl::_instance->tellScreens({{protocol::screen::JoinLink, joinLink}});
+    const std::string link = forScreen_ ? invitations.screenLink(room->name, room->code) : joinLink;
+    title_->text = (forScreen_ ? "投到大屏幕「" : "邀请好友加入「") + room->name + "」";
     link_->text = link;
     showQrCode(link);
     const std::string codeLine = room->code.empty() ? "" : "房间号 " + room->code + "（加入房间时也可以输入）\n";
-    hint_->text = codeLine + (invitations.onLocalNetwork() ? localHint : serverHint);
+    hint_->text = forScreen_ ? std::string(screenHint) : codeLine + (invitations.onLocalNetwork() ? localHint : serverHint);
     code_->setShown(true);
     message_->setShown(false);
     showButtons(false);
+    switchText_->text = forScreen_ ? "邀请好友" : "投到大屏幕";
+    switch_->setShown(true);
 }
 
 // The code may come later than the link (the page asks the room server for it); by then the
@@ -89,10 +105,11 @@ Task InviteControl::showQrCode(std::string link) {
 }
 
 void InviteControl::showMessage(const std::string& text, bool asking) {
-    title_->text = "邀请好友";
+    title_->text = forScreen_ ? "投到大屏幕" : "邀请好友";
     messageText_->text = text;
     message_->setShown(true);
     code_->setShown(false);
+    switch_->setShown(false);
     showButtons(asking);
 }
 

@@ -9,6 +9,7 @@ namespace qa {
 void registerInvite(Registry& registry) {
     registry.behaviour<InviteControl>("InviteControl");
     bindOp(registry, "InviteControl", "Open", &InviteControl::Open);
+    bindOp(registry, "InviteControl", "SwitchLink", &InviteControl::SwitchLink);
     bindOp(registry, "InviteControl", "AllowNetwork", &InviteControl::AllowNetwork);
     registerPanels(registry, {"RoomCanvas/InviteCanvas"});
 }

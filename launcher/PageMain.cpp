@@ -1,7 +1,8 @@
 // qagame's page: the settings from the page's address, the device, the page window and the
 // join link. The server is the page's own host and port unless the address says `server=`;
 // `room=NAME` opens the join dialog with that name filled in once the consent gate is passed
-// and the room service is connected; the player confirms it himself.
+// and the room service is connected; the player confirms it himself. `screen=ROOM` makes the
+// page the room's shared screen (a television's browser) instead of a player's game.
 
 #include "app/GameSetup.h"
 #include "app/MainControl.h"
@@ -105,6 +106,7 @@ int main() {
     // http://host to ws://host, https://host to wss://host.
     if (server.empty()) server = origin.compare(0, 4, "http") == 0 ? "ws" + origin.substr(4) : origin;
     std::vector<std::string> args{"qagame", "--server", server, "--data-dir", "/profile"};
+    if (auto screen = taken(qa_page_query("screen")); !screen.empty()) args.insert(args.end(), {"--screen", screen});
     std::vector<const char*> argv;
     for (auto& a : args) argv.push_back(a.c_str());
     auto loaded = qa::loadSettings(static_cast<int>(argv.size()), argv.data(),

@@ -35,6 +35,9 @@ namespace screen {
 inline constexpr const char* Phase = "ScreenPhase";        // one of the three phases below
 inline constexpr const char* Question = "ScreenQuestion";  // the question with its source line
 inline constexpr const char* RevealActor = "RevealActor";  // whose answer the screen shows; 0: none
+// The join link the master's invite panel gives out: a screen on the master's own machine
+// reaches the room through loopback, which is no link for a phone.
+inline constexpr const char* JoinLink = "JoinLink";
 inline constexpr const char* waiting = "waiting";
 inline constexpr const char* answering = "answering";
 inline constexpr const char* reveal = "reveal";
@@ -52,7 +55,7 @@ inline constexpr const char* Answer = "Answer";
 inline constexpr const char* url = "url";
 }  // namespace player
 
-// Custom room events. A code outside 1..8, or 2, is ignored by every receiver.
+// Custom room events. A code outside 1..8, or 2, is ignored by every player's device.
 enum EventCode : std::uint8_t {
     AddNumberEvent = 1,
     ChangeNumberEvent = 2,
@@ -62,12 +65,16 @@ enum EventCode : std::uint8_t {
     BeginAnswerEvent = 6,
     SendTitleEvent = 7,
     SaveNowEvent = 8,
+    // Ours, to the others: a player saved the shown answer of player "actor"; a shared screen
+    // marks it, players' devices ignore it.
+    AnswerSavedEvent = 9,
 };
 
 // Receivers are the room client's ReceiverGroup (0 others, 1 all, 2 master) or target actor ids.
 
 // Event payload keys. The three question-state keys travel in events 5, 6 and 7, in this order.
 namespace payload {
+inline constexpr const char* actor = "actor";  // of AnswerSavedEvent
 inline constexpr const char* skillId = "skillId";
 inline constexpr const char* IsAnswering = "IsAnswering";
 inline constexpr const char* NowQuestion = "NowQuestion";

@@ -49,6 +49,8 @@ void RoomControl::SaveOthersAnser() {
     prefs.setInt(answerCountKey, n + 1);
     SaveSuccess->setShown(true);
     if (NowShowAnswerIndex < static_cast<std::int32_t>(isAnswerSave.size())) isAnswerSave[NowShowAnswerIndex] = true;
+    if (NowShowAnswerIndex >= 0 && NowShowAnswerIndex < static_cast<std::int32_t>(revealSlots.size()))
+        tellScreensSaved(revealSlots[NowShowAnswerIndex].actorId);
 }
 
 void RoomControl::SaveAnswer(const qa::Answer& answer) { writeAnswer(Device::current().prefs(), answer); }

@@ -137,6 +137,7 @@ public:
     void NextOnScreen();                                // screen/feed.cpp (ours)
     void PreviousOnScreen();                            // screen/feed.cpp (ours)
     void stepOnScreen(int direction);                   // screen/feed.cpp (ours)
+    Task tellScreensSaved(std::int32_t actorId);        // screen/feed.cpp (ours): a saved answer's mark
     // rooms/ (ours): the big card, the editor, the confirmations and the invitation of the
     // last room are closed when a room is entered anew, so none shows a player or a setting
     // of a room the player has left.

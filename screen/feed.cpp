@@ -69,4 +69,12 @@ void RoomControl::stepOnScreen(int direction) {
     }
 }
 
+Task RoomControl::tellScreensSaved(std::int32_t actorId) {
+    auto c = MainControl::_instance->client;
+    const Room* room = c ? c->currentRoom() : nullptr;
+    if (!room || room->watchers.empty() || actorId == 0) co_return;
+    PropertyMap saved{{protocol::payload::actor, actorId}};
+    co_await logged(c->sendEvent(protocol::AnswerSavedEvent, std::move(saved), ReceiverGroup::Others));
+}
+
 }  // namespace qa

@@ -235,6 +235,12 @@ const Field table[] = {
          s.listQuestions = text(v);
          return std::nullopt;
      }},
+    {nullptr, "--screen", Kind::text, "show the room ROOM (its name or short code) as the shared screen everyone watches, instead of playing",
+     [](Settings& s, const RawValue& v) -> Problem {
+         if (auto p = nonEmpty(text(v))) return p;
+         s.screenRoom = text(v);
+         return std::nullopt;
+     }},
 };
 
 }  // namespace

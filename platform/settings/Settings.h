@@ -63,6 +63,8 @@ struct Settings {
     std::optional<std::uint64_t> seed;
     std::optional<std::filesystem::path> screenshot;
     std::optional<std::string> listQuestions;  // a bank to print, instead of playing
+    // The room to show as a shared screen (a television everyone sees), instead of playing.
+    std::optional<std::string> screenRoom;
     std::string logLevel = "info";
     int windowWidth = 1280;
     int windowHeight = 720;

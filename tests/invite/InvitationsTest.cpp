@@ -50,6 +50,9 @@ TEST(Invitations, AnotherServersLinkNeverPointsAtLoopback) {
 TEST(Invitations, TheNameStandsInForACodeTheServerDidNotGive) {
     Invitations invitations(std::nullopt, playingOn("ws://192.168.1.20:7350"));
     EXPECT_EQ(invitations.link("周末 派对", ""), "http://192.168.1.20:7350/?room=%E5%91%A8%E6%9C%AB%20%E6%B4%BE%E5%AF%B9");
+    // The shared screen's page takes the room the same way.
+    EXPECT_EQ(invitations.screenLink("周末 派对", ""), "http://192.168.1.20:7350/?screen=%E5%91%A8%E6%9C%AB%20%E6%B4%BE%E5%AF%B9");
+    EXPECT_EQ(invitations.screenLink("周末 派对", "K7P3"), "http://192.168.1.20:7350/?screen=K7P3");
 }
 
 TEST(Invitations, TheOwnServerGivesALinkOnlyOnceOpenToTheNetwork) {
