@@ -261,13 +261,12 @@ async def play(c, args, out):
         await asyncio.sleep(0.3)
         await laptop.screenshot(f"{out}/小红-12-phone-upright.png")
         box = await laptop.box("StartCanvas/EnterRoomButton")
-        c.check(box and box["y"] > 0 and box["x"] >= 0 and box["x"] + box["w"] <= 390,
-                "小红: held upright, the landscape layout fits the width (letterboxed)")
-        hint = "getComputedStyle(document.getElementById('turn')).display"
-        c.check(await laptop.evaluate(hint) != "none", "小红: held upright, the page says to turn the phone")
+        c.check(box and box["y"] > 0 and box["x"] >= 0 and box["x"] + box["w"] <= 390 and box["w"] > 300,
+                "小红: held upright, the upright layout spans the width")
         await laptop.size(844, 390, mobile=True)
         await asyncio.sleep(0.3)
-        c.check(await laptop.evaluate(hint) == "none", "小红: in landscape the hint is gone")
+        box = await laptop.box("StartCanvas/EnterRoomButton")
+        c.check(box and box["x"] > 300 and box["x"] + box["w"] <= 844, "小红: turned sideways, the sideways layout again")
         for line in laptop.console:
             if "exception" in line:
                 c.check(False, "a page threw: " + line)
