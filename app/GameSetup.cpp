@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 namespace qa {
@@ -31,11 +33,30 @@ std::vector<std::filesystem::path> manifestFiles(const std::filesystem::path& sc
 }
 }  // namespace
 
+std::filesystem::path findAssetsFolder(const std::filesystem::path& program, const std::filesystem::path& sourceAssets,
+                                       const char* dataHome, const char* home, const char* dataDirs) {
+    const auto installed = program.parent_path().parent_path() / "share" / "qagame" / "assets";
+    std::vector<std::filesystem::path> candidates{program.parent_path() / "assets", installed, sourceAssets};
+    if (dataHome && *dataHome)
+        candidates.push_back(std::filesystem::path(dataHome) / "qagame" / "assets");
+    else if (home && *home)
+        candidates.push_back(std::filesystem::path(home) / ".local" / "share" / "qagame" / "assets");
+    std::string dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        if (end > start) candidates.push_back(std::filesystem::path(dirs.substr(start, end - start)) / "qagame" / "assets");
+        start = end + 1;
+    }
+    std::error_code ignored;
+    for (const auto& folder : candidates)
+        if (std::filesystem::is_regular_file(folder / "scenes" / "manifest.json", ignored)) return folder;
+    return installed;
+}
+
 std::filesystem::path defaultAssetsFolder() {
     std::error_code ignored;
-    auto beside = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path() / "assets";
-    if (std::filesystem::exists(beside / "scenes" / "manifest.json")) return beside;
-    return std::filesystem::path(QA_SOURCE_ASSETS);
+    return findAssetsFolder(std::filesystem::read_symlink("/proc/self/exe", ignored), QA_SOURCE_ASSETS,
+                            std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), std::getenv("XDG_DATA_DIRS"));
 }
 
 void setupGameDevice(Device& device, const Settings& settings, const GameDeviceParts& parts) {

@@ -30,8 +30,16 @@ struct GameDeviceParts {
     std::shared_ptr<Invitations> invitations = nullptr;
 };
 
-// The assets folder next to the running program, or the source tree's when run from a build.
+// The game's assets folder for the running program: findAssetsFolder() with this build's
+// source assets and the process's environment.
 std::filesystem::path defaultAssetsFolder();
+// The first folder holding scenes/manifest.json of: `program`'s own folder's assets/, the
+// installed one beside it (PREFIX/share/qagame/assets for PREFIX/bin/qagame), the source tree's
+// `sourceAssets` (a program run from its build), then qagame/assets in the XDG data folders
+// (`dataHome`, else HOME's .local/share; then each of `dataDirs`, else /usr/local/share and
+// /usr/share). None: the installed one, which the scene loader then reports missing.
+std::filesystem::path findAssetsFolder(const std::filesystem::path& program, const std::filesystem::path& sourceAssets,
+                                       const char* dataHome, const char* home, const char* dataDirs);
 
 void setupGameDevice(Device& device, const Settings& settings, const GameDeviceParts& parts);
 
