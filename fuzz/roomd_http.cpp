@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -27,7 +28,7 @@
 #include "roomservice/HttpChecks.h"
 #include "roomservice/HttpRoutes.h"
 #include "roomservice/Metrics.h"
-#include "roomservice/QrRoute.h"
+#include "roomservice/QrDrawings.h"
 #include "roomservice/WebRoot.h"
 
 namespace {
@@ -140,7 +141,10 @@ HttpRoutes withServerRoutes(HttpRoutes routes, const Metrics& metrics) {
     routes.add("/metrics", [&metrics](const HttpRequest& request) {
         return textResponse(http::status::ok, request, metrics.prometheus());
     });
-    routes.add("/qr", qrCodeResponse);
+    static QrDrawings drawings;
+    routes.addLater("/qr", [](const HttpRequest& request, HttpRoutes::Reply reply) {
+        drawings.answer(request, std::move(reply));
+    });
     return routes;
 }
 
@@ -149,8 +153,16 @@ bool isHttpResponse(std::string_view text) {
 }
 
 // Writes one answer and checks what went out.
+// The response of a route that answers later, waited for.
+HttpResponse responseTo(const HttpRoutes& routes, const HttpRequest& request) {
+    if (!routes.answersLater(request)) return routes.answer(request);
+    std::promise<TextResponse> answered;
+    routes.answerLater(request, [&answered](TextResponse r) { answered.set_value(std::move(r)); });
+    return answered.get_future().get();
+}
+
 void answer(const HttpRoutes& routes, const HttpRequest& request) {
-    HttpResponse response = routes.answer(request);
+    HttpResponse response = responseTo(routes, request);
     Written out;
     std::visit(
         [&](auto& r) {

@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/ssl/stream_base.hpp>
 #include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/http/read.hpp>
@@ -118,7 +119,24 @@ void Doorway<Stream>::requestRead(beast::error_code ec) {
         return;
     }
     bool keepAlive = request.keep_alive();
+    if (lane_.routes.answersLater(request)) {
+        answerLater(request, keepAlive);
+        return;
+    }
     respond(lane_.routes.answer(request), keepAlive);
+}
+
+// The answer comes back on this connection's own thread; meanwhile the doorway waits no
+// longer than a write may take.
+template <class Stream>
+void Doorway<Stream>::answerLater(const HttpRequest& request, bool keepAlive) {
+    phase_ = Phase::writing;
+    arm(lane_.settings.timeouts.idle);
+    lane_.routes.answerLater(request, [self = this->shared_from_this(), keepAlive](TextResponse response) {
+        asio::dispatch(self->lane_.network(), [self, keepAlive, response = std::move(response)]() mutable {
+            self->respond(std::move(response), keepAlive);
+        });
+    });
 }
 
 template <class Stream>

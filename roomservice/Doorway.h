@@ -43,6 +43,7 @@ private:
     // The status a request is refused with, or nullopt when it may be answered.
     std::optional<boost::beast::http::status> refusal(const HttpRequest& request);
     void upgrade(HttpRequest request);
+    void answerLater(const HttpRequest& request, bool keepAlive);
     void respond(HttpResponse response, bool keepAlive);
     void refuse(boost::beast::http::status status, std::string_view text);
     template <class Response>

@@ -19,8 +19,18 @@ std::optional<HttpRefusal> readRefusal(const beast::error_code& ec) {
     return std::nullopt;
 }
 
+namespace {
+
+bool tooLong(beast::string_view target) {
+    if (target.starts_with("/?")) return false;
+    std::size_t bound = target.starts_with("/qr?") ? kMaxQrTargetBytes : kMaxHttpTargetBytes;
+    return target.size() > bound;
+}
+
+}  // namespace
+
 std::optional<http::status> requestRefusal(const HttpRequest& request, bool complete, const Limits& limits) {
-    if (request.target().size() > kMaxHttpTargetBytes) return http::status::uri_too_long;
+    if (tooLong(request.target())) return http::status::uri_too_long;
     if (static_cast<std::size_t>(std::distance(request.begin(), request.end())) > limits.maxHttpHeaders) {
         return http::status::request_header_fields_too_large;
     }

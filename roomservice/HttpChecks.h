@@ -16,8 +16,11 @@
 
 namespace qa::roomd {
 
-// Longer targets are refused on their own (414), inside the header bound.
+// Longer targets are refused on their own (414), inside the header bound; but for /qr, whose
+// text of 1024 bytes may take three characters a byte once escaped, and for the page's own
+// "/?..." (a join link), whose query the page judges itself.
 constexpr std::size_t kMaxHttpTargetBytes = 2048;
+constexpr std::size_t kMaxQrTargetBytes = 3 * 1024 + 64;
 
 struct HttpRefusal {
     boost::beast::http::status status;

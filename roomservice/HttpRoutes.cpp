@@ -45,6 +45,16 @@ void describeFile(http::response<Body>& response, const WebFile& file) {
     }
 }
 
+// Every answer to HEAD goes without its body, refusals too: on a kept-alive connection the
+// client would read a body it did not expect as the start of the next response.
+void trimForHead(const HttpRequest& request, TextResponse& response) {
+    if (request.method() == http::verb::head && !response.body().empty()) {
+        auto length = response.body().size();
+        response.body().clear();
+        response.content_length(length);
+    }
+}
+
 }  // namespace
 
 TextResponse textResponse(http::status status, const HttpRequest& request, std::string_view text) {
@@ -62,17 +72,33 @@ void HttpRoutes::add(std::string path, Handler handler) {
     routes_.insert_or_assign(std::move(path), std::move(handler));
 }
 
+void HttpRoutes::addLater(std::string path, LaterHandler handler) {
+    laterRoutes_.insert_or_assign(std::move(path), std::move(handler));
+}
+
 HttpResponse HttpRoutes::answer(const HttpRequest& request) const {
     HttpResponse response = lookUp(request);
-    // Every answer to HEAD goes without its body, refusals too: on a kept-alive connection
-    // the client would read a body it did not expect as the start of the next response.
-    auto* text = std::get_if<TextResponse>(&response);
-    if (request.method() == http::verb::head && text && !text->body().empty()) {
-        auto length = text->body().size();
-        text->body().clear();
-        text->content_length(length);
+    if (auto* text = std::get_if<TextResponse>(&response)) {
+        trimForHead(request, *text);
     }
     return response;
+}
+
+bool HttpRoutes::answersLater(const HttpRequest& request) const {
+    return laterRoutes_.count(std::string(targetPath(request))) != 0;
+}
+
+void HttpRoutes::answerLater(const HttpRequest& request, Reply reply) const {
+    const LaterHandler& handler = laterRoutes_.at(std::string(targetPath(request)));
+    bool head = request.method() == http::verb::head;
+    handler(request, [head, reply = std::move(reply)](TextResponse response) {
+        if (head) {
+            HttpRequest asked;
+            asked.method(http::verb::head);
+            trimForHead(asked, response);
+        }
+        reply(std::move(response));
+    });
 }
 
 HttpResponse HttpRoutes::lookUp(const HttpRequest& request) const {

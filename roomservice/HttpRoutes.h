@@ -2,7 +2,9 @@
 // What the server answers to a plain HTTP request (one that is not a WebSocket upgrade):
 // the routes added by name first, then the files of the web root. Requests reach it already
 // checked (GET or HEAD, bounded, within the rate); it runs on the network threads, all at
-// once, so a route must be safe to call from any of them. Routes are added before the server
+// once, so a route must be safe to call from any of them. A route whose answer takes long
+// (drawing a picture) is added with addLater: it answers through a callback, from a thread
+// of its own, and the network thread goes on meanwhile. Routes are added before the server
 // starts and never after.
 
 #include <functional>
@@ -31,13 +33,21 @@ TextResponse textResponse(boost::beast::http::status status, const HttpRequest& 
 class HttpRoutes {
 public:
     using Handler = std::function<TextResponse(const HttpRequest&)>;
+    using Reply = std::function<void(TextResponse)>;
+    using LaterHandler = std::function<void(const HttpRequest&, Reply)>;
 
     explicit HttpRoutes(WebRoot files) : files_(std::move(files)) {}
 
     // Answers GET and HEAD of exactly `path` (the query aside) with `handler`.
     void add(std::string path, Handler handler);
+    // The same, for a handler that calls its Reply once, now or later from any thread.
+    void addLater(std::string path, LaterHandler handler);
     // The response to a checked request; for HEAD without its body.
     HttpResponse answer(const HttpRequest& request) const;
+    // Whether the request's route was added with addLater; answerLater then gives its
+    // response (for HEAD without its body) to `reply`, maybe from another thread.
+    bool answersLater(const HttpRequest& request) const;
+    void answerLater(const HttpRequest& request, Reply reply) const;
 
 private:
     HttpResponse lookUp(const HttpRequest& request) const;
@@ -45,6 +55,7 @@ private:
 
     WebRoot files_;
     std::unordered_map<std::string, Handler> routes_;
+    std::unordered_map<std::string, LaterHandler> laterRoutes_;
 };
 
 }  // namespace qa::roomd

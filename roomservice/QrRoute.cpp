@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
-#include <stdexcept>
 
-#include <boost/beast/http/field.hpp>
 #include <fmt/format.h>
 
-#include "platform/qrcode/QrCode.h"
 #include "roomservice/WebRoot.h"
 
 namespace qa::roomd {
-
-namespace http = boost::beast::http;
 
 namespace {
 
@@ -62,25 +57,5 @@ std::variant<QrRequest, std::string> readQrRequest(std::string_view target) {
     return request;
 }
 
-TextResponse qrCodeResponse(const HttpRequest& request) {
-    auto wanted = readQrRequest(std::string_view(request.target().data(), request.target().size()));
-    if (auto* problem = std::get_if<std::string>(&wanted)) {
-        return textResponse(http::status::bad_request, request, *problem);
-    }
-    const auto& qr = std::get<QrRequest>(wanted);
-    TextResponse response(http::status::ok, request.version());
-    response.set(http::field::server, "qagame-roomd");
-    response.set(http::field::content_type, "image/png");
-    // The picture depends on the query alone.
-    response.set(http::field::cache_control, "max-age=86400");
-    response.set("X-Content-Type-Options", "nosniff");
-    try {
-        response.body() = pngFile(qrImage(qr.text, qr.side));
-    } catch (const std::runtime_error& e) {
-        return textResponse(http::status::bad_request, request, std::string("400 ") + e.what());
-    }
-    response.prepare_payload();
-    return response;
-}
 
 }  // namespace qa::roomd

@@ -3,7 +3,7 @@
 // unless given). The page draws its invite panel's code from here, having no QR encoder of its
 // own. The query is read like a form's (percent escapes, "+" for a blank); a text that is
 // missing, empty or longer than kMaxQrText bytes, a broken escape or a side out of bounds is
-// a 400 saying which. Any network thread may answer it.
+// a 400 saying which. QrDrawings.h draws and answers it.
 
 #include <cstddef>
 #include <string>
@@ -25,7 +25,5 @@ struct QrRequest {
 
 // What a /qr target asks for, or why it cannot be drawn (the 400's text).
 std::variant<QrRequest, std::string> readQrRequest(std::string_view target);
-
-TextResponse qrCodeResponse(const HttpRequest& request);
 
 }  // namespace qa::roomd

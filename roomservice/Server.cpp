@@ -17,7 +17,7 @@
 #include "roomservice/Listener.h"
 #include "roomservice/Log.h"
 #include "roomservice/Metrics.h"
-#include "roomservice/QrRoute.h"
+#include "roomservice/QrDrawings.h"
 #include "roomservice/directory/RedisDirectory.h"
 #include "roomservice/Service.h"
 
@@ -139,6 +139,8 @@ struct Server::Impl {
     std::vector<std::unique_ptr<asio::io_context>> networkIo;
     asio::io_context io{1};  // the server's own: accepts, sweeps, stops
     std::vector<std::unique_ptr<Lane>> lanes;
+    // Before the lanes and their contexts: a drawing in progress answers into them.
+    QrDrawings qrDrawings;
     Listener listener;
     std::vector<std::unique_ptr<Listener>> moreListeners;  // the server's thread
     asio::steady_timer sweepTimer;
@@ -154,7 +156,9 @@ Server::Server(Settings settings, std::shared_ptr<const Clock> clock)
     checkSettings(impl_->settings);
     addOperatorRoutes();
     // The page's invite panel draws its QR code from here.
-    impl_->routes.add("/qr", qrCodeResponse);
+    impl_->routes.addLater("/qr", [this](const HttpRequest& request, HttpRoutes::Reply reply) {
+        impl_->qrDrawings.answer(request, std::move(reply));
+    });
 }
 
 // What operators scrape and balancers probe; both read atomics only, so any network thread

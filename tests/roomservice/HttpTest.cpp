@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
+#include "roomservice/HttpChecks.h"
 #include "roomservice/QrRoute.h"
 #include "tests/Skip.h"
 #include "tests/roomservice/Fixture.h"
@@ -83,6 +86,8 @@ TEST(Http, ServesTheWebClientWithItsTypesAndRevalidation) {
     for (const Case& c : std::vector<Case>{
              {"/", "text/html; charset=utf-8", "<!doctype html><title>qa</title>"},
              {"/?room=%E5%91%A8%E6%9C%AB%E6%B4%BE%E5%AF%B9", "text/html; charset=utf-8", "<!doctype html><title>qa</title>"},
+             // A join link past the bound of other targets is still the page's: the game judges the name.
+             {"/?room=" + std::string(3000, 'x'), "text/html; charset=utf-8", "<!doctype html><title>qa</title>"},
              {"/qagame.wasm", "application/wasm", std::string("\0asm\1\0\0\0", 8)},
              {"/qagame.js", "text/javascript; charset=utf-8", "console.log(1)"},
              {"/assets/ui.png", "image/png", "png"},
@@ -401,9 +406,73 @@ TEST(Http, TheQrRouteRefusesWhatItCannotDrawWithAClear400) {
         EXPECT_EQ(statusOf(response), 400) << c.query.substr(0, 40);
         EXPECT_EQ(bodyOf(response), c.says + "\n") << c.query.substr(0, 40);
     }
-    // Past the request line's own bound the doorway refuses it before the route sees it.
-    EXPECT_EQ(statusOf(get(rs.port(), "/qr?text=" + std::string(3000, 'a'))), 414);
+    // 1024 bytes of text, every one escaped as the page does, fit the request line's bound for
+    // /qr; past that bound the doorway refuses it before the route sees it.
+    std::string escaped;
+    for (int i = 0; i < 341; ++i) escaped += "%E5%91%A8";  // 周, three bytes each
+    EXPECT_EQ(statusOf(get(rs.port(), "/qr?side=1024&text=a" + escaped)), 200) << "1024 bytes of UTF-8";
+    EXPECT_EQ(statusOf(get(rs.port(), "/qr?text=" + std::string(kMaxQrTargetBytes, 'a'))), 414);
     room.stillPlays();
+}
+
+// The p99 of `n` pings of `member`, in milliseconds.
+double pingP99(Player& member, int n) {
+    std::vector<double> took;
+    for (int i = 0; i < n; ++i) {
+        auto began = std::chrono::steady_clock::now();
+        member->ok("ping");
+        took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+    }
+    std::sort(took.begin(), took.end());
+    return took[static_cast<std::size_t>(n) * 99 / 100];
+}
+
+// Big pictures of texts never asked before, four clients at a time: drawn away from the
+// network threads, they leave a room's member his time, and the flood is told to wait (503)
+// rather than queued without end.
+TEST(Http, AFloodOfQrCodesLeavesTheRoomsTheirTime) {
+    RoomServer rs;
+    Player member = rs.connect("member");
+    member->ok("create", {{"name", "r"}});
+    double quiet = pingP99(member, 300);
+    std::atomic<bool> flooding{true};
+    std::atomic<int> drawn{0};
+    std::atomic<int> deferred{0};
+    std::vector<std::thread> flooders;
+    for (int f = 0; f < 4; ++f) {
+        flooders.emplace_back([&, f] {
+            for (int i = 0; flooding; ++i) {
+                std::string text = std::to_string(f) + "-" + std::to_string(i) + "-" + std::string(1000, 'q');
+                int status = statusOf(get(rs.port(), "/qr?side=1024&text=" + text));
+                (status == 200 ? drawn : deferred).fetch_add(status == 200 || status == 503 ? 1 : 0);
+            }
+        });
+    }
+    std::this_thread::sleep_for(100ms);  // the drawing thread busy, the waiting line full
+    double flooded = pingP99(member, 300);
+    flooding = false;
+    for (auto& t : flooders) t.join();
+    ASSERT_GT(drawn.load(), 0);
+    // A room's ping is a fraction of a millisecond, and a picture takes tens of them: the
+    // quiet figure is taken as at least half a millisecond, so that scheduling noise on a busy
+    // machine does not count as the flood's.
+    EXPECT_LT(flooded, 3 * std::max(quiet, 0.5)) << "quiet p99 " << quiet << " ms; " << drawn << " drawn, "
+                                                 << deferred << " told to wait";
+}
+
+TEST(Http, AQrCodeAskedAgainIsAnsweredFromWhatWasKept) {
+    RoomServer rs;
+    const std::string target = "/qr?side=1024&text=" + std::string(1000, 'k');
+    auto timed = [&] {
+        auto began = std::chrono::steady_clock::now();
+        std::string response = get(rs.port(), target);
+        EXPECT_EQ(statusOf(response), 200);
+        return std::make_pair(std::chrono::steady_clock::now() - began, bodyOf(response));
+    };
+    auto [first, drawnPng] = timed();
+    auto [again, keptPng] = timed();
+    EXPECT_EQ(keptPng, drawnPng);
+    EXPECT_LT(again * 3, first) << "the second answer took as long as drawing";
 }
 
 }  // namespace
