@@ -58,8 +58,8 @@ Invitations::Invitations(std::optional<OwnServer> own, const Settings& settings,
 
 std::string Invitations::unreachable() const {
     return fmt::format(
-        "房间服务器只在这台电脑上（{}）监听，手机打不开这个地址。\n请让它也在局域网上监听"
-        "（qagame-roomd --listen 0.0.0.0:{}），再在设置的 [invite] 里把 address 设为这台电脑的局域网地址。",
+        "房间服务器只在这台电脑上（{}）监听，手机打不开这个地址。\n请让它也在局域网上监听：\n"
+        "qagame-roomd --listen 0.0.0.0:{}\n再在设置的 [invite] 里把 address 设为这台电脑的局域网地址。",
         host_, port_);
 }
 
