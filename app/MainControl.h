@@ -11,6 +11,7 @@
 // its feature; the comment on every member names that folder.
 
 #include "platform/core/Behaviour.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Components.h"
 #include "platform/core/Task.h"
 #include "platform/roomclient/PropertyMap.h"
@@ -20,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,10 @@ public:
     // play/ (ours): the master role passed to this device while a question is open: its
     // readiness checks (and the time limit's steps) run from here on.
     void takeOverQuestionCycle();
+    // play/ (ours): when the open timed question's time-up step comes, on this device's clock;
+    // set from the master's "TimeLeftMs", so every device counts down to the same moment.
+    std::optional<DeviceTime> timeUpAt;
+    void showCountdown();                      // play/ (ours): every frame
     // play/: the custom-event handler, subscribed to every client a connection run creates.
     void OnEvent(std::uint8_t eventId, const PropertyMap& eventData, std::int32_t senderId);
 

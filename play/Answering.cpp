@@ -27,6 +27,11 @@ void RoomControl::FinishAnswer() {
     // From the reveal's notice to the reveal view the panel is still open, but no question is:
     // a "ready" published then would count for the next question before it is asked.
     if (!MainControl::_instance->RoomIsAnswering) return;
+    // As when answering alone: an empty answer is no answer.
+    if (AnsweringInput->text.empty()) {
+        MainControl::_instance->WarningShow("回答不能为空");
+        return;
+    }
     isReady = true;
     MainControl::_instance->ReadyorNot(true, AnsweringInput->text);
     EdittorAnswerButton->setShown(true);

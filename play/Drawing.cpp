@@ -54,6 +54,8 @@ void RoomControl::GetQuestion() {
 void RoomControl::TellQuestiontoOther() {
     auto& main = *MainControl::_instance;
     log().info("告诉大家准备好了");
+    main.timeUpAt.reset();
+    if (main.isTimeLimit) main.timeUpAt = Device::current().clock().now() + DeviceClock::toDeviceTime(Seconds(protocol::timeUpSeconds));
     main.ChangeRoomQuestionCustomproperties(play::questionState(true, QuestionText, QuestionIndexInSave));
     GetQuestionCanvasShow->setShown(false);
     GetQuestionButton->setShown(false);
@@ -61,9 +63,7 @@ void RoomControl::TellQuestiontoOther() {
     main.FiveCountNow = true;
     ++questionsSent;
     if (!main.isTimeLimit) return;
-    const Room* room = play::currentRoom();
-    timesUpFor.push_back({questionsSent, room ? room->name : std::string()});
-    callLater("nowShowTimesUp", 20);
+    timeUpIn(DeviceClock::toDeviceTime(Seconds(protocol::timeUpSeconds)));
 }
 
 }  // namespace qa

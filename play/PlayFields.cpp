@@ -30,6 +30,7 @@ void RoomControl::resolvePlayFields() {
     open = &screen.require("OpenSound").requireSound();
     TimeIsUpWarning = &screen.require("TimeIsUpWarning");
     warning = &screen.require("WarningSound").requireSound();
+    Countdown = &screen.require("RoomStatus/Countdown");
     ShowAnswerCanvas = &screen.require("ShowAnswerCanvas");
     ShowAnswersQuestion = &screen.require("ShowAnswerCanvas/ShowAnswersQuestion").requireLabel();
     ShowAnswer = &screen.require("ShowAnswerCanvas/ShowAnswer").requireLabel();

@@ -3,9 +3,14 @@
 #include "app/MainControl.h"
 #include "app/ServiceCall.h"
 #include "platform/core/Log.h"
+#include "platform/device/Device.h"
 #include "platform/roomclient/RoomClient.h"
 #include "play/PlayShared.h"
 #include "protocol/RoomProtocol.h"
+#include "rooms/RoomControl.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace qa {
 
@@ -14,7 +19,12 @@ using namespace protocol;
 namespace {
 
 PropertyMap currentQuestionState(const MainControl& main) {
-    return play::questionState(main.RoomIsAnswering, main.RoomNowQuestion, main.NowQuestionIndexInseve);
+    auto state = play::questionState(main.RoomIsAnswering, main.RoomNowQuestion, main.NowQuestionIndexInseve);
+    if (main.RoomIsAnswering && main.timeUpAt) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*main.timeUpAt - Device::current().clock().now());
+        state.set(payload::TimeLeftMs, static_cast<std::int32_t>(std::max<std::int64_t>(0, left.count())));
+    }
+    return state;
 }
 
 PropertyMap fillerPayload() { return PropertyMap{{payload::skillId, skillIdFiller}}; }
@@ -92,9 +102,11 @@ void MainControl::FiveCount() { FiveCountNow = true; }
 void MainControl::takeOverQuestionCycle() {
     isTimeCount = true;
     FiveCountNow = true;
+    if (timeUpAt) RoomControl::_instance->timeUpIn(*timeUpAt - Device::current().clock().now());
 }
 
 void MainControl::onFrame() {
+    if (RoomControl::_instance) showCountdown();
     if (!isTimeCount || !FiveCountNow) return;
     isAllReady();
     FiveCountNow = false;

@@ -4,10 +4,13 @@
 #include "app/MainControl.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
+#include "platform/device/Device.h"
 #include "platform/roomclient/RoomClient.h"
 #include "play/PlayShared.h"
 #include "protocol/RoomProtocol.h"
 #include "rooms/RoomControl.h"
+
+#include <chrono>
 
 namespace qa {
 
@@ -37,6 +40,10 @@ void takeQuestionState(MainControl& main, const PropertyMap& eventData) {
     main.RoomIsAnswering = eventData.getBool(payload::IsAnswering);
     main.RoomNowQuestion = eventData.getString(payload::NowQuestion);
     main.NowQuestionIndexInseve = eventData.getString(payload::NowQuestionIndexInseve);
+    // One clock for the countdown: the master's, as he tells it.
+    main.timeUpAt.reset();
+    if (main.RoomIsAnswering && eventData.contains(payload::TimeLeftMs))
+        main.timeUpAt = Device::current().clock().now() + std::chrono::milliseconds(eventData.getInt(payload::TimeLeftMs));
 }
 
 void showQuestion(const MainControl& main, RoomControl& room) {
@@ -75,6 +82,11 @@ void onBeginAnswer(MainControl& main, RoomControl& room, const PropertyMap& even
     room.GetQuestionButton->setShown(false);
     room.allInputOrNot(true);
     main.screensAnswering(main.RoomNowQuestion);
+    // The last question's answer is not this one's: a player who never answers is revealed as
+    // not having answered.
+    room.isReady = false;
+    room.AnsweringInput->text.clear();
+    main.ReadyorNot(false, "");
 }
 
 // A player back on his seat after a dropped connection already holds this question, and what
@@ -84,7 +96,10 @@ void onSendTitle(MainControl& main, RoomControl& room, const PropertyMap& eventD
     const bool holdsIt = main.RoomIsAnswering && eventData.getBool(payload::IsAnswering) &&
                          main.NowQuestionIndexInseve == eventData.getString(payload::NowQuestionIndexInseve) &&
                          main.RoomNowQuestion == eventData.getString(payload::NowQuestion);
-    if (holdsIt) return;
+    if (holdsIt) {
+        takeQuestionState(main, eventData);
+        return;
+    }
     takeQuestionState(main, eventData);
     showQuestion(main, room);
     room.AnsweringInput->text.clear();
@@ -155,7 +170,10 @@ void MainControl::OnEvent(std::uint8_t eventId, const PropertyMap& eventData, st
 }
 
 void RoomControl::IfNoReadySaveNow() {
-    if (!isReady) MainControl::_instance->ReadyorNot(false, AnsweringInput->text);
+    if (isReady) return;
+    MainControl::_instance->ReadyorNot(false, AnsweringInput->text);
+    log().info("时间到");
+    warning->play();
 }
 
 }  // namespace qa

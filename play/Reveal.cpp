@@ -73,7 +73,10 @@ std::string MainControl::getAnswerByIndex(std::int32_t index) const {
     const Room* room = play::currentRoom();
     if (!room || index < 0 || index >= static_cast<std::int32_t>(room->players.size())) return {};
     const auto& properties = room->players[index].properties;
-    return properties.getString(protocol::player::name) + " : " + properties.getString(protocol::player::Answer);
+    // Every question starts with the answer cleared and an empty one is refused: nothing
+    // published means this player has not answered this question.
+    auto answer = properties.getString(protocol::player::Answer);
+    return properties.getString(protocol::player::name) + " : " + (answer.empty() ? "（未作答）" : answer);
 }
 
 }  // namespace qa

@@ -5,10 +5,14 @@
 
 #include "app/MainControl.h"
 #include "platform/core/SceneObject.h"
+#include "platform/device/Device.h"
 #include "platform/roomclient/RoomClient.h"
 #include "play/PlayShared.h"
 #include "rooms/RoomControl.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <optional>
 
 namespace qa {
@@ -34,11 +38,17 @@ std::optional<RoomControl::SentQuestion> stillOpenAfterCheck(RoomControl& room,
 
 }  // namespace
 
+void RoomControl::timeUpIn(DeviceTime after) {
+    const Room* room = play::currentRoom();
+    timesUpFor.push_back({questionsSent, room ? room->name : std::string()});
+    callLater("nowShowTimesUp", std::max(0.0, std::chrono::duration<double>(after).count()));
+}
+
+// The warning is every late player's own (SaveNowEvent reaches them all, the master too): a
+// line and a sound, with no notice over anybody's controls.
 void RoomControl::nowShowTimesUp() {
     auto question = stillOpenAfterCheck(*this, timesUpFor);
     if (!question) return;
-    TimeIsUpWarning->setShown(true);
-    warning->play();
     showNowFor.push_back(std::move(*question));
     callLater("showNow", 20);
     MainControl::_instance->SaveNowAnswer();
@@ -49,6 +59,18 @@ void RoomControl::showNow() {
     auto& main = *MainControl::_instance;
     main.FocusOpen = true;
     main.isAllReady();
+}
+
+// Counts down to the time-up step, then says the time is up until the reveal.
+void MainControl::showCountdown() {
+    auto& line = *RoomControl::_instance->Countdown;
+    if (!RoomIsAnswering || !timeUpAt) {
+        line.setShown(false);
+        return;
+    }
+    const double left = std::chrono::duration<double>(*timeUpAt - Device::current().clock().now()).count();
+    line.requireLabel().text = left > 0 ? std::to_string(static_cast<int>(std::ceil(left))) + " 秒" : "时间到";
+    line.setShown(true);
 }
 
 }  // namespace qa

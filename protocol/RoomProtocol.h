@@ -79,6 +79,9 @@ inline constexpr const char* skillId = "skillId";
 inline constexpr const char* IsAnswering = "IsAnswering";
 inline constexpr const char* NowQuestion = "NowQuestion";
 inline constexpr const char* NowQuestionIndexInseve = "NowQuestionIndexInseve";
+// Ours, after the three in events 6 and 7 of a timed question: milliseconds left until the
+// time-up step by the clock of the master who runs it, so every device counts down the same.
+inline constexpr const char* TimeLeftMs = "TimeLeftMs";
 }  // namespace payload
 
 // The fixed filler of "skillId"; no receiver uses it.
@@ -90,6 +93,10 @@ inline constexpr const char* waitingForNextQuestion = "请等待抽取题目";
 
 // The code of the service's removal of every member when it stops (the host's game quit).
 inline constexpr std::int32_t serverStopping = 1001;
+
+// The time limit: the time-up step this long after a question is sent, the forced reveal as
+// long again after it.
+inline constexpr std::int32_t timeUpSeconds = 20;
 
 // Room options at creation.
 inline constexpr std::int32_t emptyRoomTtlSeconds = 50;

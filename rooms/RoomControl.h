@@ -91,6 +91,7 @@ public:
     Sound* open = nullptr;                         // play/: clip "open"
     SceneObject* TimeIsUpWarning = nullptr;        // play/
     Sound* warning = nullptr;                      // play/: clip "warning"
+    SceneObject* Countdown = nullptr;              // play/ (ours): time left of a timed question (a label)
     SceneObject* ShowAnswerCanvas = nullptr;       // play/
     Label* ShowAnswersQuestion = nullptr;          // play/
     Label* ShowAnswer = nullptr;                   // play/
@@ -145,6 +146,9 @@ public:
 
     // ---- Question-cycle steps: play/ ----
     void nowShowTimesUp();                     // play/: called later by name 20 s after sending
+    // play/ (ours): schedules the time-up step of the open question after `after` (the master
+    // sending it, or a new master taking over a timed question).
+    void timeUpIn(DeviceTime after);
     void showNow();                            // play/: called later by name 20 s after the time-up step
     void IfNoReadySaveNow();                   // play/
 

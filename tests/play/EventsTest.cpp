@@ -152,7 +152,9 @@ TEST_F(EventsTest, TheQuestionEventsCarryTheirPayloadsInOrder) {
     EXPECT_EQ(begin.code, protocol::BeginAnswerEvent);
     auto key = begin.data.getString("NowQuestionIndexInseve");
     EXPECT_FALSE(key.empty());
-    EXPECT_EQ(begin.data, state(true, drawn, key));
+    auto timed = state(true, drawn, key);
+    timed.set("TimeLeftMs", 20000);  // the master's clock, which every device counts down by
+    EXPECT_EQ(begin.data, timed);
 
     master.call([](Driver& d) { d.advance(Seconds(20)); });
     auto saveNow = nextFromMaster(3);

@@ -137,23 +137,29 @@ TEST_F(ReadinessTest, TimeLimitWarnsAtTwentySecondsAndRevealsAtForty) {
     auto& master = *everyone[0];
     auto& slow = *everyone[1];
 
+    // Every device counts down from the question's start by the master's clock.
+    for (auto* device : everyone) EXPECT_EQ(label(*device, "RoomCanvas/RoomStatus/Countdown"), "20 秒");
+    advance(slow, 19.5);
     advance(master, 19.5);
-    EXPECT_FALSE(shown(master, "RoomCanvas/TimeIsUpWarning"));
+    for (auto* device : everyone) EXPECT_EQ(label(*device, "RoomCanvas/RoomStatus/Countdown"), "1 秒");
+    advance(slow, 0.5);
     advance(master, 0.5);
-    master.call([](Driver& d) {
-        EXPECT_TRUE(d.shown("RoomCanvas/TimeIsUpWarning"));
-        EXPECT_EQ(timesPlayed(d, "RoomCanvas/WarningSound"), 1);
-    });
+    for (auto* device : everyone) EXPECT_TRUE(waitLabel(*device, "RoomCanvas/RoomStatus/Countdown", "时间到"));
     EXPECT_TRUE(waitFor(master, [](Driver& d) { return publishedAnswer(d, 1) == "还没写完"; }))
         << "the unfinished answer is published at time-up";
-    EXPECT_FALSE(shown(slow, "RoomCanvas/TimeIsUpWarning")) << "the notice is the master's only";
+    EXPECT_TRUE(waitLog(slow, "时间到")) << "the warning reaches the player still answering";
+    EXPECT_TRUE(waitFor(slow, [](Driver& d) { return timesPlayed(d, "RoomCanvas/WarningSound") == 1; }));
+    EXPECT_EQ(master.call([](Driver& d) { return timesPlayed(d, "RoomCanvas/WarningSound"); }), 0)
+        << "the master has answered";
+    for (auto* device : everyone)
+        EXPECT_FALSE(shown(*device, "RoomCanvas/TimeIsUpWarning")) << "no notice covers anybody's controls";
     EXPECT_TRUE(waitReadyMarks(master, {true, false}));
 
     advance(master, 19.5);
     EXPECT_FALSE(shown(master, "RoomCanvas/OpeningWarning"));
     advance(master, 0.5);
     openReveal(everyone);
-    EXPECT_FALSE(shown(master, "RoomCanvas/TimeIsUpWarning")) << "the reveal hides the notice";
+    for (auto* device : everyone) EXPECT_FALSE(shown(*device, "RoomCanvas/RoomStatus/Countdown")) << "the reveal ends the countdown";
     slow.call([](Driver& d) {
         d.tap("RoomCanvas/ShowAnswerCanvas/Names/NameButton1");
         EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "小红 : 还没写完");
@@ -195,15 +201,11 @@ TEST_F(ReadinessTest, ATimeLimitStepOfAnEarlierQuestionLeavesTheNextOneAlone) {
     sendQuestion(master, everyone);
 
     advance(master, 10.5);  // t = 20.5: the first question's time-up step is due
-    master.call([](Driver& d) {
-        EXPECT_FALSE(d.shown("RoomCanvas/TimeIsUpWarning")) << "the step belongs to the first question";
-        EXPECT_EQ(timesPlayed(d, "RoomCanvas/WarningSound"), 0);
-    });
+    master.call([](Driver& d) { d.frames(5); });
+    EXPECT_EQ(master.logCount("时间到"), 0u) << "the step belongs to the first question";
     advance(master, 9.5);  // t = 30: the second question's own time-up step
-    master.call([](Driver& d) {
-        EXPECT_TRUE(d.shown("RoomCanvas/TimeIsUpWarning"));
-        EXPECT_EQ(timesPlayed(d, "RoomCanvas/WarningSound"), 1);
-    });
+    EXPECT_TRUE(waitLog(master, "时间到")) << "the master has not answered either";
+    EXPECT_TRUE(waitFor(master, [](Driver& d) { return timesPlayed(d, "RoomCanvas/WarningSound") == 1; }));
     advance(master, 10);  // t = 40
     EXPECT_FALSE(shown(master, "RoomCanvas/OpeningWarning"));
     advance(master, 10);  // t = 50: the second question's forced reveal
@@ -262,7 +264,7 @@ TEST_F(ReadinessTest, AnAnswerOfTheLastRoomIsNotRepublishedInTheNext) {
     drawQuestion(host);
     sendQuestion(host, {&host});
     advance(host, 20);
-    ASSERT_TRUE(shown(host, "RoomCanvas/TimeIsUpWarning"));
+    ASSERT_TRUE(waitLog(host, "时间到"));
 
     joinRoomByName(joiner, "后一间");
     ASSERT_TRUE(settleCards(host, {"小红", "阿明"}));
@@ -272,7 +274,7 @@ TEST_F(ReadinessTest, AnAnswerOfTheLastRoomIsNotRepublishedInTheNext) {
         << "the all-ready handler republished the old room's answer";
     host.call([](Driver& d) {
         d.tap("RoomCanvas/ShowAnswerCanvas/Names/NameButton1");
-        EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "阿明 : ");
+        EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "阿明 : （未作答）");
     });
 }
 

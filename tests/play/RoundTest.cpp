@@ -248,5 +248,45 @@ TEST_F(RoundTest, EditingTakesTheAnswerBackUntilFinishedAgain) {
               "阿明 : 第二版");
 }
 
+// An empty answer is refused as when answering alone, and a player who does not answer this
+// question is revealed as not having answered, never with his answer to the last one.
+TEST_F(RoundTest, AnEmptyAnswerIsRefusedAndSilenceIsNotTheLastAnswer) {
+    auto everyone = seat({"阿明", "小红"}, RoomChoice{.name = "沉默"});
+    auto& master = *everyone[0];
+    auto& quiet = *everyone[1];
+    drawQuestion(master);
+    sendQuestion(master, everyone);
+    answer(quiet, "");
+    EXPECT_TRUE(waitLabel(quiet, "Notices/Warning/WarningText", "回答不能为空"));
+    quiet.call([](Driver& d) {
+        EXPECT_FALSE(d.shown("RoomCanvas/EdittorAnswerButton"));
+        EXPECT_EQ(publishedAnswer(d, 1), "");
+        d.tap("Notices/Warning/CloseButton");
+    });
+    answer(quiet, "第一题的答案");
+    answer(master, "一");
+    ASSERT_TRUE(waitReadyMarks(master, {true, true}));
+    nextCheck(master);
+    openReveal(everyone);
+
+    master.call([](Driver& d) { d.tap("RoomCanvas/ShowAnswerCanvas/CloseButton"); });
+    turnOnTimeLimit(master);
+    drawQuestion(master);
+    sendQuestion(master, everyone);
+    answer(master, "二");
+    ASSERT_TRUE(waitFor(master, [](Driver& d) { return publishedAnswer(d, 1).empty(); }))
+        << "the new question clears the last answer";
+    // The time-up step publishes what 小红 typed for this question (nothing), then the forced reveal.
+    master.call([](Driver& d) { d.advance(Seconds(20)); });
+    ASSERT_TRUE(waitLog(quiet, "时间到"));
+    master.call([](Driver& d) { d.advance(Seconds(20)); });
+    openReveal(everyone);
+    for (auto* device : everyone)
+        device->call([](Driver& d) {
+            d.tap(nameButton(1));
+            EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "小红 : （未作答）");
+        });
+}
+
 }  // namespace
 }  // namespace qa::testing
