@@ -91,7 +91,8 @@ void MainControl::antiErrorHandler(const std::string&) {
 }
 
 void MainControl::AntiIsSuccess() {
-    if (AntiSuccess == 1) Quit();
+    // A failed check ends play: no question about the players on our server holds it back.
+    if (AntiSuccess == 1) QuitAnyway();
 }
 
 }  // namespace qa

@@ -26,9 +26,10 @@ void showProgress(Label& line, std::int32_t collection, std::int32_t completed) 
 void MainControl::PersonalInformationInitialization() {
     auto& prefs = Device::current().prefs();
     CollectionCompleted = personalQuestionCount();
+    // A sex never stored reads 0 (未知) here as in the profile editor and on the cards.
+    sex = prefs.getInt("SavedSex");
     if (prefs.has("SavedName")) {
         name = prefs.getString("SavedName");
-        sex = prefs.getInt("SavedSex");
         profilePhoto = prefs.getInt("SavedProfilePhoto");
         signature = prefs.getString("SavedSignature");
     }

@@ -3,10 +3,8 @@
 #include "platform/prefs/Prefs.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 
 namespace qa {
 
@@ -23,28 +21,18 @@ Answer readAnswer(const Prefs& prefs, const std::string& answername) {
     return answer;
 }
 
-namespace {
-
-// The user's regional settings, or the neutral ones when the environment names a locale that
-// this system does not have.
-std::locale regionalLocale() {
-    try {
-        return std::locale("");
-    } catch (const std::runtime_error&) {
-        return std::locale::classic();
-    }
+std::string chineseDateTime(const std::tm& local) {
+    char clock[8];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour % 24, local.tm_min % 60);
+    return std::to_string(local.tm_year + 1900) + "年" + std::to_string(local.tm_mon + 1) + "月" +
+           std::to_string(local.tm_mday) + "日 " + clock;
 }
 
-}  // namespace
-
-std::string shortDateToday() {
+std::string dateTimeNow() {
     auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
     localtime_r(&now, &local);
-    std::ostringstream text;
-    text.imbue(regionalLocale());
-    text << std::put_time(&local, "%x");
-    return text.str();
+    return chineseDateTime(local);
 }
 
 }  // namespace qa

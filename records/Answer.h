@@ -8,6 +8,7 @@
 // Main thread of the device that owns the store.
 
 #include <array>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -52,7 +53,9 @@ void writeAnswer(Prefs& prefs, const Answer& answer);
 // Reads the seven texts of a prefix; absent keys read as empty texts.
 Answer readAnswer(const Prefs& prefs, const std::string& answername);
 
-// Today's local date as the short date text of the device's regional settings.
-std::string shortDateToday();
+// The local date and time as a saved answer shows it, in the Chinese form whatever the
+// device's regional settings: "2026年12月31日 21:05".
+std::string chineseDateTime(const std::tm& local);
+std::string dateTimeNow();
 
 }  // namespace qa

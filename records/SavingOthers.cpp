@@ -38,7 +38,7 @@ void RoomControl::SaveOthersAnser() {
     auto n = prefs.getInt(answerCountKey);
     qa::Answer answer;
     answer.AnswerName = answerPrefix(n + 1);
-    answer.dateTime = shortDateToday();
+    answer.dateTime = dateTimeNow();
     answer.roomName = roomName->text;
     answer.roomSize = roomSize->text;
     answer.roomMasterName = RoomMasterName;

@@ -1,4 +1,5 @@
 #include "rooms/CreatRoom.h"
+#include "platform/core/Utf8.h"
 
 #include "app/MainControl.h"
 #include "platform/core/SceneObject.h"
@@ -27,7 +28,9 @@ void CreatRoom::getQuestionBank() { chosenBanks = qa::chosenBanks(QuestionBankTo
 
 void CreatRoom::ConfirmButtonDown() {
     getQuestionBank();
-    if (RoomNameInputfield->text.empty()) {
+    // "周末派对 " and "周末派对" are one room to the players who type them.
+    const std::string typedName = utf8::trimBlanks(RoomNameInputfield->text);
+    if (typedName.empty()) {
         WarningShow("房间名字不能为空");
         return;
     }
@@ -35,7 +38,7 @@ void CreatRoom::ConfirmButtonDown() {
         WarningShow("题库不能为空");
         return;
     }
-    roomName = RoomNameInputfield->text;
+    roomName = typedName;
     if (CoupleRoom->isOn())
         RoomSize = 2;
     else if (PartyNumber->value >= 0 && PartyNumber->value <= 3)

@@ -1,4 +1,5 @@
 #include "rooms/EnterRoomControl.h"
+#include "platform/core/Utf8.h"
 
 #include "app/MainControl.h"
 #include "platform/core/SceneObject.h"
@@ -31,11 +32,12 @@ void EnterRoomControl::EnterRoomButtonDown() {
 }
 
 void EnterRoomControl::SearchEntry() {
-    if (RoomName->text.empty()) {
+    const std::string typedName = utf8::trimBlanks(RoomName->text);
+    if (typedName.empty()) {
         WarningShow("房间名不能为空");
         return;
     }
-    MainControl::_instance->EntryRoomByName(RoomName->text);
+    MainControl::_instance->EntryRoomByName(typedName);
 }
 
 void EnterRoomControl::RandomEntry() {

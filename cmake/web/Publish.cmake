@@ -87,8 +87,9 @@ set(icon_192 ${CMAKE_MATCH_1})
 string(REGEX MATCH "\"assets/web/icon-512.png\": \"([^\"]+)\"" found "${file_map}")
 set(icon_512 ${CMAKE_MATCH_1})
 
-# The privacy note is opened by its own address, from the game and from links: no digest.
-file(READ ${ASSETS}/privacy.html privacy)
+# The privacy note is opened by its own address, from the game and from links: no digest. The
+# page has its own, which speaks of the browser's storage rather than a data folder.
+file(READ ${ASSETS}/privacy-web.html privacy)
 publish_text(${OUT}/assets/privacy.html "${privacy}")
 
 # The service worker keeps the digested files and the page; its cache's name changes with

@@ -115,4 +115,20 @@ char32_t decodeAt(std::string_view text, std::size_t at) {
     return c;
 }
 
+namespace {
+bool isBlank(char32_t c) { return c == U' ' || (c >= U'\t' && c <= U'\r') || c == 0xA0 || c == 0x3000; }
+}  // namespace
+
+std::string trimBlanks(std::string_view text) {
+    std::size_t from = 0;
+    while (from < text.size() && isBlank(decodeAt(text, from))) from = next(text, from);
+    std::size_t to = text.size();
+    while (to > from) {
+        const std::size_t last = previous(text, to);
+        if (!isBlank(decodeAt(text, last))) break;
+        to = last;
+    }
+    return std::string(text.substr(from, to - from));
+}
+
 }  // namespace qa::utf8

@@ -13,6 +13,9 @@ std::string truncate(std::string_view text, std::size_t characters);
 // The text without its last character (backspace).
 std::string dropLast(std::string_view text);
 bool valid(std::string_view text);
+// The text without the blanks around it: ASCII white space, the no-break and the ideographic
+// (full-width) space that a Chinese keyboard types.
+std::string trimBlanks(std::string_view text);
 // Where the character after the one starting at `at` starts (the text's size after the last).
 std::size_t next(std::string_view text, std::size_t at);
 // Where the character before the one starting at `at` starts (0 at the text's start).

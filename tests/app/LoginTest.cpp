@@ -214,6 +214,24 @@ TEST_F(Login, AnErrorAfterAFailedCheckStillQuitsOnConfirming) {
     });
 }
 
+// A failed check ends play even in the game that holds the room server while others play in
+// it: no question about them, and no way to stay.
+TEST_F(Login, AFailedCheckQuitsTheHostWithoutAsking) {
+    auto options = answering(xiaoMan(), {1030, std::nullopt});
+    options.hostedPlayers = [this] { return membersOnServer(); };
+    auto& host = addDevice(options);
+    auto& guest = addDevice({.seed = 2});
+    createRoom(host, {.name = "主机"});
+    joinRoomByName(guest, "主机");
+    signIn(host);
+    ASSERT_TRUE(waitShown(host, notice));
+    host.call([](Driver& d) {
+        d.tap("Notices/antiWarning/CloseButton");
+        EXPECT_FALSE(d.shown("Notices/QuitWarning"));
+        EXPECT_TRUE(Device::current().quitRequested());
+    });
+}
+
 TEST_F(Login, QuittingTellsTheKitTwiceThatPlayEnds) {
     auto& device = addDevice(answering(xiaoMan()));
     ASSERT_TRUE(waitConnected(device));

@@ -223,7 +223,7 @@ TEST_F(RoundInWindows, TwoPlayersPlayARoundAndEveryScreenIsSaved) {
     EXPECT_EQ(master.label(card(0) + "/PeopleName"), masterName);
     EXPECT_EQ(master.label(card(1) + "/PeopleName"), "未命名");
     EXPECT_EQ(master.label(card(0) + "/Sex"), "男");
-    EXPECT_EQ(master.label(card(1) + "/Sex"), "女") << "a profile never saved is female";
+    EXPECT_EQ(master.label(card(1) + "/Sex"), "未知") << "a profile never saved states no sex, as its editor shows";
     EXPECT_EQ(guest.picture(card(0) + "/ProfilePhoto"), "avatar/02");
     EXPECT_EQ(master.picture(card(1) + "/ProfilePhoto"), "avatar/00") << "no account picture: the stand-by one";
     EXPECT_FALSE(master.shown(card(2) + "/PeopleName"));

@@ -24,13 +24,14 @@ TEST_F(ProfileTest, FirstLaunchShowsTheDefaultProfileAndTriesTheEmptyAccountPict
     EXPECT_EQ(label(player, "StartCanvas/WelcomeText"), "欢迎！未命名");
     EXPECT_EQ(label(player, "StartCanvas/CollectionShow"), "收集度: 0/" + personalCount);
     EXPECT_EQ(picture(player, "StartCanvas/ProfilePhoto"), "avatar/00") << "the stand-by picture stays";
-    EXPECT_EQ(onMain(player, [](MainControl& m) { return m.sex; }), 1);
-
-    // The editor reads "SavedSex" even without a saved name: code 0 is switched on.
+    // A sex never stored is 未知 everywhere: in the editor, on the controller, on the card.
+    EXPECT_EQ(onMain(player, [](MainControl& m) { return m.sex; }), 0);
     player.call([](Driver& d) { d.tap("StartCanvas/ProfileButton"); });
     EXPECT_TRUE(player.call([](Driver& d) { return d.toggleOn("ChangePersonalInformationCanvas/sexToggle/Unknown"); }));
-    EXPECT_EQ(onMain(player, [](MainControl& m) { return m.sex; }), 1) << "the controller keeps 1 until a save";
     EXPECT_EQ(label(player, std::string(editor) + "/NameInputField"), "");
+    player.call([](Driver& d) { d.tap(std::string(editor) + "/CloseButton"); });
+    createRoom(player, {.name = "无名"});
+    EXPECT_TRUE(waitLabel(player, "RoomCanvas/PeopleCard/Sex", "未知"));
 }
 
 TEST_F(ProfileTest, ArrowsStayWithinTheTwelvePictures) {

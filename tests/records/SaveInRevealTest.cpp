@@ -4,6 +4,8 @@
 
 #include "tests/play/PlaySteps.h"
 
+#include "records/Answer.h"
+
 #include "platform/device/Device.h"
 #include "platform/prefs/Prefs.h"
 
@@ -54,7 +56,8 @@ TEST_F(SaveInRevealTest, SavesOnceAsTheNextRecordAndAgainInALaterReveal) {
         {"question", question},       {"answersName", "小红"},   {"answer", "小红 : 晴天"},
     };
     for (auto& [field, value] : fields) EXPECT_EQ(storedText(master, std::string("Answer5") + field), value) << field;
-    EXPECT_FALSE(storedText(master, "Answer5dateTime").empty());
+    EXPECT_THAT(storedText(master, "Answer5dateTime"), ::testing::MatchesRegex("20[0-9]{2}年[0-9]{1,2}月[0-9]{1,2}日 [0-9]{2}:[0-9]{2}"))
+        << "dated in the Chinese form";
 
     master.call([](Driver& d) {
         d.tap("RoomCanvas/SaveSuccess/CloseButton");
@@ -76,6 +79,25 @@ TEST_F(SaveInRevealTest, SavesOnceAsTheNextRecordAndAgainInALaterReveal) {
     });
     EXPECT_EQ(storedInt(master, "AnswerNumber"), 7) << "a later reveal starts with nothing saved";
     EXPECT_EQ(storedText(master, "Answer7answer"), "小红 : 雨天");
+}
+
+TEST(SavedAnswerDate, TheChineseFormWhateverTheRegion) {
+    struct Case {
+        int year, month, day, hour, minute;
+        const char* text;
+    } cases[] = {
+        {2026, 12, 31, 21, 5, "2026年12月31日 21:05"},
+        {2027, 1, 5, 0, 0, "2027年1月5日 00:00"},
+    };
+    for (const auto& c : cases) {
+        std::tm local{};
+        local.tm_year = c.year - 1900;
+        local.tm_mon = c.month - 1;
+        local.tm_mday = c.day;
+        local.tm_hour = c.hour;
+        local.tm_min = c.minute;
+        EXPECT_EQ(chineseDateTime(local), c.text);
+    }
 }
 
 }  // namespace

@@ -125,5 +125,24 @@ TEST_F(CreateRoomTest, OnlyTheMasterMayChangeTheRoom) {
     EXPECT_FALSE(master.call([](Driver& d) { return d.toggleOn("RoomCanvas/Header/TimeLimit"); }));
 }
 
+// Blanks typed around a name, half- or full-width, are not part of it: the room is found by
+// the name its players see; a name of blanks alone is an empty name.
+TEST_F(CreateRoomTest, RoomNamesAreTrimmedWhenCreatedAndJoined) {
+    auto& master = addDevice({.seed = 1});
+    auto& guest = addDevice({.seed = 2});
+    ASSERT_TRUE(waitConnected(master));
+    confirmCreate(master, {.name = " \u3000 "});
+    EXPECT_TRUE(waitLabel(master, "CreatRoomCanvas/WarningCanvas/WarningText", "房间名字不能为空"));
+    master.call([](Driver& d) {
+        d.tap("CreatRoomCanvas/WarningCanvas/CloseButton");
+        d.tap("CreatRoomCanvas/CloseButton");
+    });
+    createRoom(master, {.name = "\u3000周末派对 "});
+    EXPECT_EQ(onMain(master, [](MainControl& m) { return m.client->currentRoom()->name; }), "周末派对");
+    EXPECT_EQ(label(master, "RoomCanvas/Header/roomName"), "周末派对");
+    joinRoomByName(guest, "周末派对 ");
+    EXPECT_EQ(memberCount(master), 2);
+}
+
 }  // namespace
 }  // namespace qa::testing
