@@ -157,9 +157,7 @@ bool within(const SceneObject& o, const SceneObject& ancestor) {
     return false;
 }
 
-// The phone-sized pages, and the desktop window; each one's layout follows its shape. The
-// sideways layout is still the desktop's: a phone held sideways gets it at its sizes, not yet
-// at a phone's.
+// The phone-sized pages, and the desktop window; each one's layout follows its shape.
 struct Output {
     const char* name;
     float width, height;
@@ -167,7 +165,7 @@ struct Output {
 };
 constexpr Output kOutputs[] = {
     {"360x800", 360, 800, true}, {"390x844", 390, 844, true}, {"430x932", 430, 932, true},
-    {"844x390", 844, 390, false}, {"1280x720", 1280, 720, false},
+    {"844x390", 844, 390, true}, {"1280x720", 1280, 720, false},
 };
 
 // Least sizes on a phone, in CSS pixels.
