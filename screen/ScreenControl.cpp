@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
+#include "platform/download/PictureDownloader.h"
 #include "platform/roomclient/RoomClient.h"
 #include "platform/settings/Settings.h"
 #include "protocol/RoomProtocol.h"
@@ -171,8 +172,25 @@ void ScreenControl::showRoom() {
     if (now == protocol::screen::reveal) showReveal(*room);
 }
 
-PictureRef ScreenControl::avatar(std::int32_t number) const {
-    return number > 0 && number < static_cast<std::int32_t>(avatars_.size()) ? avatars_[number] : avatars_[0];
+PictureRef ScreenControl::avatar(const RoomPlayer& player) {
+    const auto number = player.properties.getInt(protocol::player::profilePhoto);
+    if (number > 0 && number < static_cast<std::int32_t>(avatars_.size())) return avatars_[number];
+    const auto url = player.properties.getString(protocol::player::url);
+    if (url.empty()) return avatars_[0];
+    auto it = downloaded_.find(url);
+    if (it == downloaded_.end()) {
+        downloaded_[url] = nullptr;
+        download(url);
+        return avatars_[0];
+    }
+    return it->second ? it->second : avatars_[0];
+}
+
+Task ScreenControl::download(std::string url) {
+    auto result = co_await Device::current().service<PictureDownloader>().fetch(url);
+    if (result.networkError || !result.picture) co_return;  // the stand-by picture stays
+    downloaded_[url] = result.picture;
+    showRoom();
 }
 
 void ScreenControl::showCards(const Room& room) {
@@ -184,7 +202,7 @@ void ScreenControl::showCards(const Room& room) {
         if (i >= room.players.size()) continue;
         const auto& player = room.players[i];
         card.name->text = player.properties.getString(protocol::player::name);
-        card.photo->picture = avatar(player.properties.getInt(protocol::player::profilePhoto));
+        card.photo->picture = avatar(player);
         const bool ready = player.properties.getBool(protocol::player::ready);
         if (!player.active) {
             card.markText->text = "暂时离开";
@@ -240,7 +258,7 @@ void ScreenControl::showReveal(const Room& room) {
                                  [&](const RoomPlayer& p) { return p.actorId == actor; });
     if (it == room.players.end()) return;  // a player who left keeps the last answer shown
     bigName_->text = it->properties.getString(protocol::player::name);
-    bigPhoto_->picture = avatar(it->properties.getInt(protocol::player::profilePhoto));
+    bigPhoto_->picture = avatar(*it);
     const auto said = it->properties.getString(protocol::player::Answer);
     answer_->text = said.empty() ? "（没有作答）" : said;
     counter_->text = "第 " + std::to_string(it - room.players.begin() + 1) + " / " + std::to_string(room.players.size()) + " 位";

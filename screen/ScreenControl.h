@@ -25,6 +25,7 @@ namespace qa {
 
 class RoomClient;
 struct Room;
+struct RoomPlayer;
 
 class ScreenControl : public Behaviour {
 public:
@@ -57,7 +58,10 @@ private:
     void answerSaved(std::int32_t actorId);
     Task showQrCode(std::string link);
     std::string phase(const Room& room) const;
-    PictureRef avatar(std::int32_t number) const;
+    // The player's built-in avatar, or his account picture once downloaded (the stand-by
+    // picture until then).
+    PictureRef avatar(const RoomPlayer& player);
+    Task download(std::string url);
 
     std::shared_ptr<RoomClient> client_;
     std::vector<Subscription> subscriptions_;
@@ -99,6 +103,7 @@ private:
     std::chrono::nanoseconds riseSince_{0};   // device time the shown answer appeared
     float stageY_ = 0;
     std::map<std::int32_t, int> saves_;  // by actor, in this reveal
+    std::map<std::string, PictureRef> downloaded_;  // account pictures by address; null while on the way
 };
 
 }  // namespace qa

@@ -5,6 +5,9 @@
 
 #include "tests/play/PlaySteps.h"
 
+#include "platform/prefs/Prefs.h"
+#include "tests/platform_download/TestHttpServer.h"
+
 namespace qa::testing {
 namespace {
 
@@ -81,6 +84,25 @@ TEST_F(ScreenTest, ShowsTheRoundAsTheRoomPlaysItAndPicksUpWhereItWasAfterALoss) 
     EXPECT_EQ(label(screen, "ScreenCanvas/Reveal/Stage/AnswerBox/Answer"), "喜欢下雨天");
     EXPECT_EQ(label(master, "RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "小红 : 喜欢下雨天");
     EXPECT_EQ(memberCount(master), 2);
+}
+
+TEST_F(ScreenTest, CardsShowEachPlayersAvatarOrAccountPicture) {
+    test::TestHttpServer web({{"/me.png", test::okAssetPicture("avatar/05.png")}});
+    auto& master = player("阿明");  // the profile editor's first built-in avatar
+    auto& pictured = player("老王", {.stored = [&](Prefs& p) { p.setString("Avatar", web.url("/me.png")); }});
+    pictured.call([](Driver& d) {
+        d.tap("StartCanvas/ProfileButton");
+        d.tap("ChangePersonalInformationCanvas/LeftArrow");
+        d.tap("ChangePersonalInformationCanvas/PostButton");
+    });
+    createRoom(master, RoomChoice{.name = "换位"});
+    joinRoomByName(pictured, "换位");
+    ASSERT_TRUE(settleCards(master, {"阿明", "老王"}));
+    auto& screen = screenOf("换位");
+    ASSERT_TRUE(waitFor(screen, [&](Driver& d) {
+        return d.picture(screenCard(1, "Photo")) == "download:" + web.url("/me.png");
+    }));
+    EXPECT_EQ(picture(screen, screenCard(0, "Photo")), "avatar/01");
 }
 
 }  // namespace
