@@ -72,8 +72,8 @@ TEST_F(ScreenTest, ShowsTheRoundAsTheRoomPlaysItAndPicksUpWhereItWasAfterALoss) 
         d.tap("RoomCanvas/ShowAnswerCanvas/SaveButton");
         d.tap("RoomCanvas/isSaveOrNot/ConfirmButton");
     });
-    ASSERT_TRUE(waitLabel(screen, "ScreenCanvas/Reveal/Stage/BigCard/Saved", "有人收藏了"));
-    EXPECT_TRUE(shown(screen, "ScreenCanvas/Reveal/Stage/BigCard/Saved"));
+    ASSERT_TRUE(waitShown(screen, "ScreenCanvas/Reveal/Stage/BigCard/Saved"));
+    EXPECT_EQ(label(screen, "ScreenCanvas/Reveal/Stage/BigCard/Saved"), "有人收藏了");
 
     // Lost and back: the room's properties bring the same answer again; the players saw nothing.
     cutConnection(screen);
