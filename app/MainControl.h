@@ -196,7 +196,8 @@ public:
 
 private:
     // ---- Connection runs: app/ ----
-    // Steps 4 to 8 of the start-up sequence, shared with RetryConnect.
+    // The start-up sequence from drawing the user id to subscribing the event handler (a new
+    // client, the connection with its one second attempt on 4102), shared with RetryConnect.
     Task connectRun(bool announceSuccess);           // app/
     std::shared_ptr<RoomClient> newClient();         // app/: draws randId, replaces client
     RoomClientSettings clientSettings() const;       // app/: for randId

@@ -20,7 +20,6 @@ public:
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 
-    bool audible() const { return open_; }
     void play(const std::string& clip);
 
 private:

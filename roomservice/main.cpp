@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     app.add_option("--web-root", webRoot, "folder the browser client is served from; default " +
                                               qa::roomd::defaultWebRoot());
     app.add_option("--max-connections", maxConnections, "most connections open at once")->check(CLI::Range(1, 1000000));
-    app.add_option("--threads", threads, "threads for the connections' traffic (the room state has its own)")
+    app.add_option("--threads", threads, "threads for the connections' traffic and the requests they carry (rooms run side by side)")
         ->check(CLI::Range(1, 256));
     app.add_option("--cluster", cluster,
                    "join the cluster whose directory is this Redis: redis://HOST:PORT (rediss:// for TLS); "

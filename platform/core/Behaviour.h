@@ -44,7 +44,6 @@ public:
     virtual void onDestroyed() {}
 
     void callLater(std::string_view method, double seconds);
-    bool canCallLater(std::string_view method) const { return laterCalls_.count(std::string(method)) != 0; }
 
 protected:
     // Makes an operation reachable by callLater under its own name.

@@ -57,8 +57,6 @@ Device& Device::current() {
     return *currentDevice;
 }
 
-Device* Device::currentOrNull() { return currentDevice; }
-
 void Device::start() { scene_->announceCreated(); }
 
 void Device::frame() {

@@ -48,7 +48,6 @@ public:
 
     // The device of the calling thread; an error outside any device.
     static Device& current();
-    static Device* currentOrNull();
 
     boost::asio::io_context& io() { return io_; }
     DeviceClock& clock() { return clock_; }

@@ -84,32 +84,6 @@ std::string fraction(double value) {
 
 std::string jsonList(const std::vector<std::string>& names) { return nlohmann::json(names).dump(); }
 
-struct Usage {
-    const char* name;
-    std::size_t words;  // including the command itself
-    const char* form;
-};
-
-constexpr Usage usages[] = {
-    {"tap", 2, "tap PATH"},
-    {"type", 3, "type PATH TEXT"},
-    {"toggle", 3, "toggle PATH on|off"},
-    {"choose", 3, "choose PATH INDEX"},
-    {"label", 2, "label PATH"},
-    {"picture", 2, "picture PATH"},
-    {"shown", 2, "shown PATH"},
-    {"toggled", 2, "toggled PATH"},
-    {"colour", 2, "colour PATH"},
-    {"opacity", 2, "opacity PATH"},
-    {"children", 2, "children PATH"},
-    {"advance", 2, "advance SECONDS"},
-    {"frames", 2, "frames COUNT"},
-    {"wait-until-shown", 3, "wait-until-shown PATH SECONDS"},
-    {"wait-until-label", 4, "wait-until-label PATH TEXT SECONDS"},
-    {"screenshot", 2, "screenshot FILE"},
-    {"quit", 1, "quit"},
-};
-
 }  // namespace
 
 StdioControl::StdioControl(Device& device, std::istream& in, std::ostream& out)
@@ -193,62 +167,107 @@ std::optional<std::string> StdioControl::execute(const std::string& line) {
     auto words = splitCommand(line, error);
     if (!words) return "error " + error;
     if (words->empty()) return "error empty command";
-    const auto& command = (*words)[0];
-    const Usage* usage = nullptr;
-    for (auto& u : usages)
-        if (command == u.name) usage = &u;
-    if (!usage) return "error unknown command \"" + command + "\"";
-    if (words->size() != usage->words) return std::string("error usage: ") + usage->form;
-    const auto& w = *words;
-    try {
-        if (command == "tap") driver_.tap(w[1]);
-        else if (command == "type") driver_.type(w[1], w[2]);
-        else if (command == "toggle") {
-            if (w[2] != "on" && w[2] != "off") return std::string("error usage: ") + usage->form;
-            driver_.toggle(w[1], w[2] == "on");
-        } else if (command == "choose") {
-            auto index = count(w[2], std::numeric_limits<int>::max());
-            if (!index) return badNumber("INDEX", w[2], "a whole number from 0");
-            driver_.choose(w[1], static_cast<int>(*index));
-        } else if (command == "label") return "ok " + quoted(driver_.label(w[1]));
-        else if (command == "picture") return "ok " + quoted(driver_.picture(w[1]));
-        else if (command == "shown") return std::string("ok ") + (driver_.shown(w[1]) ? "true" : "false");
-        else if (command == "toggled") return std::string("ok ") + (driver_.toggleOn(w[1]) ? "true" : "false");
-        else if (command == "colour") {
-            auto c = driver_.colour(w[1]);
-            return "ok " + std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b) + " " +
-                   std::to_string(c.a);
-        } else if (command == "opacity") return "ok " + fraction(driver_.opacity(w[1]));
-        else if (command == "children") return "ok " + jsonList(driver_.shownChildren(w[1]));
-        else if (command == "advance") {
-            auto by = seconds(w[1], static_cast<double>(kMostAdvance));
-            if (!by) return badNumber("SECONDS", w[1], "a number from 0 to " + std::to_string(kMostAdvance));
-            if (device_.clock().mode() != DeviceClock::Mode::Manual) return "error the clock is not manual (--clock manual)";
-            driver_.advance(Seconds(*by));
-        } else if (command == "frames") {
-            auto n = count(w[1], kMostFrames);
-            if (!n) return badNumber("COUNT", w[1], "a whole number from 0 to " + std::to_string(kMostFrames));
-            driver_.frames(static_cast<int>(*n));
-        } else if (command == "wait-until-shown") {
-            auto limit = seconds(w[2], static_cast<double>(kMostWait));
-            if (!limit) return badNumber("SECONDS", w[2], "a number from 0 to " + std::to_string(kMostWait));
-            auto path = w[1];
-            return wait(*limit, [this, path] { return driver_.shown(path); }, [path] { return quoted(path); });
-        } else if (command == "wait-until-label") {
-            auto limit = seconds(w[3], static_cast<double>(kMostWait));
-            if (!limit) return badNumber("SECONDS", w[3], "a number from 0 to " + std::to_string(kMostWait));
-            driver_.label(w[1]);  // an object without a text is refused at once
-            auto path = w[1], text = w[2];
-            return wait(
-                *limit, [this, path, text] { return reads(path, text); },
-                [this, path, text] { return quoted(path) + " to read " + quoted(text) + " (it reads " + reading(path) + ")"; });
-        } else if (command == "screenshot") {            if (!screenshot_) return "error no window to take a screenshot of (not with --headless)";
-            if (!screenshot_(w[1])) return "error the screenshot could not be saved";
-        } else if (command == "quit") device_.requestQuit();
-    } catch (const DriverError& e) {
-        return std::string("error ") + e.what();
+    const auto& name = (*words)[0];
+    for (const auto& command : commands()) {
+        if (name != command.name) continue;
+        if (words->size() != command.words) return std::string("error usage: ") + command.form;
+        try {
+            return command.run(*this, *words, command);
+        } catch (const DriverError& e) {
+            return std::string("error ") + e.what();
+        }
     }
-    return "ok";
+    return "error unknown command \"" + name + "\"";
+}
+
+const std::vector<StdioControl::Command>& StdioControl::commands() {
+    using Answer = std::optional<std::string>;
+    using Words = Command::Words;
+    static const std::vector<Command> table{
+        {"tap", 2, "tap PATH", [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             c.driver_.tap(w[1]);
+             return "ok";
+         }},
+        {"type", 3, "type PATH TEXT", [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             c.driver_.type(w[1], w[2]);
+             return "ok";
+         }},
+        {"toggle", 3, "toggle PATH on|off", [](StdioControl& c, const Words& w, const Command& self) -> Answer {
+             if (w[2] != "on" && w[2] != "off") return std::string("error usage: ") + self.form;
+             c.driver_.toggle(w[1], w[2] == "on");
+             return "ok";
+         }},
+        {"choose", 3, "choose PATH INDEX", [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             auto index = count(w[2], std::numeric_limits<int>::max());
+             if (!index) return badNumber("INDEX", w[2], "a whole number from 0");
+             c.driver_.choose(w[1], static_cast<int>(*index));
+             return "ok";
+         }},
+        {"label", 2, "label PATH",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer { return "ok " + quoted(c.driver_.label(w[1])); }},
+        {"picture", 2, "picture PATH",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer { return "ok " + quoted(c.driver_.picture(w[1])); }},
+        {"shown", 2, "shown PATH",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             return std::string("ok ") + (c.driver_.shown(w[1]) ? "true" : "false");
+         }},
+        {"toggled", 2, "toggled PATH",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             return std::string("ok ") + (c.driver_.toggleOn(w[1]) ? "true" : "false");
+         }},
+        {"colour", 2, "colour PATH", [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             auto colour = c.driver_.colour(w[1]);
+             return "ok " + std::to_string(colour.r) + " " + std::to_string(colour.g) + " " + std::to_string(colour.b) +
+                    " " + std::to_string(colour.a);
+         }},
+        {"opacity", 2, "opacity PATH",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer { return "ok " + fraction(c.driver_.opacity(w[1])); }},
+        {"children", 2, "children PATH",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             return "ok " + jsonList(c.driver_.shownChildren(w[1]));
+         }},
+        {"advance", 2, "advance SECONDS", [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             auto by = seconds(w[1], static_cast<double>(kMostAdvance));
+             if (!by) return badNumber("SECONDS", w[1], "a number from 0 to " + std::to_string(kMostAdvance));
+             if (c.device_.clock().mode() != DeviceClock::Mode::Manual)
+                 return "error the clock is not manual (--clock manual)";
+             c.driver_.advance(Seconds(*by));
+             return "ok";
+         }},
+        {"frames", 2, "frames COUNT", [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             auto n = count(w[1], kMostFrames);
+             if (!n) return badNumber("COUNT", w[1], "a whole number from 0 to " + std::to_string(kMostFrames));
+             c.driver_.frames(static_cast<int>(*n));
+             return "ok";
+         }},
+        {"wait-until-shown", 3, "wait-until-shown PATH SECONDS",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             auto limit = seconds(w[2], static_cast<double>(kMostWait));
+             if (!limit) return badNumber("SECONDS", w[2], "a number from 0 to " + std::to_string(kMostWait));
+             auto path = w[1];
+             return c.wait(*limit, [&c, path] { return c.driver_.shown(path); }, [path] { return quoted(path); });
+         }},
+        {"wait-until-label", 4, "wait-until-label PATH TEXT SECONDS",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             auto limit = seconds(w[3], static_cast<double>(kMostWait));
+             if (!limit) return badNumber("SECONDS", w[3], "a number from 0 to " + std::to_string(kMostWait));
+             c.driver_.label(w[1]);  // an object without a text is refused at once
+             auto path = w[1], text = w[2];
+             return c.wait(
+                 *limit, [&c, path, text] { return c.reads(path, text); },
+                 [&c, path, text] { return quoted(path) + " to read " + quoted(text) + " (it reads " + c.reading(path) + ")"; });
+         }},
+        {"screenshot", 2, "screenshot FILE", [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             if (!c.screenshot_) return "error no window to take a screenshot of (not with --headless)";
+             if (!c.screenshot_(w[1])) return "error the screenshot could not be saved";
+             return "ok";
+         }},
+        {"quit", 1, "quit", [](StdioControl& c, const Words&, const Command&) -> Answer {
+             c.device_.requestQuit();
+             return "ok";
+         }},
+    };
+    return table;
 }
 
 // The object may be destroyed and made anew while a wait runs (cards are refilled), so a

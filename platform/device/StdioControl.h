@@ -41,6 +41,17 @@ public:
     std::optional<std::string> execute(const std::string& line);
 
 private:
+    // One row per command: its name, its word count (the command included), its usage line and
+    // what it does; an answer, or nothing while it waits.
+    struct Command {
+        using Words = std::vector<std::string>;
+        const char* name;
+        std::size_t words;
+        const char* form;
+        std::optional<std::string> (*run)(StdioControl& control, const Words& w, const Command& self);
+    };
+    static const std::vector<Command>& commands();
+
     struct Waiting {
         std::function<bool()> done;
         std::function<std::string()> describe;  // what is waited for, for the timeout's line

@@ -221,12 +221,12 @@ protected:
         std::vector<std::string_view> longestFirst(rows.begin(), rows.end());
         std::sort(longestFirst.begin(), longestFirst.end(), [](auto a, auto b) { return utf8::length(a) > utf8::length(b); });
         auto& canvas = scene().require("MyAnswerRecordCanvas");
-        auto& prefab = canvas.require("ItemPrefab");
+        auto& rowTemplate = canvas.require("ItemPrefab");
         for (std::size_t i = 0; i < 8; ++i) {
             auto& slot = scene().createChild(canvas.require("content"), "Item (" + std::to_string(i) + ")");
-            slot.rect = prefab.rect;
-            slot.places = prefab.places;
-            auto& row = scene().spawn(prefab, slot);
+            slot.rect = rowTemplate.rect;
+            slot.places = rowTemplate.places;
+            auto& row = scene().spawn(rowTemplate, slot);
             row.rect.x = row.rect.y = 0;
             row.require("Text").requireLabel().text = std::string(longestFirst[i]);
         }

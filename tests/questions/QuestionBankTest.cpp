@@ -73,6 +73,28 @@ TEST_F(QuestionBankTest, ListsReferToTheCompiledRowsInOrderWithoutCopies) {
     }
 }
 
+TEST_F(QuestionBankTest, EachFillReplacesItsListWithAFreshOne) {
+    auto& bank = create();
+    scene.runFrame();
+    struct Case {
+        const char* name;
+        void (QuestionBank::*fill)();
+        QuestionBank::Questions& list;
+    };
+    for (const auto& c : {Case{"personal", &QuestionBank::PersonalQuestionInt, bank.PersonalQuestions},
+                          Case{"couple", &QuestionBank::CoupleQuestionInt, bank.CoupleQuestions},
+                          Case{"group", &QuestionBank::GroupQuestionInt, bank.GroupQuestions},
+                          Case{"marry", &QuestionBank::MarryQuestionInt, bank.MarryQuestions}}) {
+        SCOPED_TRACE(c.name);
+        const auto rows = c.list->size();
+        c.list->push_back("不是题库里的题");
+        (bank.*c.fill)();
+        ASSERT_TRUE(c.list.has_value());
+        EXPECT_EQ(c.list->size(), rows);
+        EXPECT_EQ(c.list->back().data(), bankRows(banks[bankIndex(c.name)]).back().data());
+    }
+}
+
 TEST_F(QuestionBankTest, EachDeviceThreadHasItsOwnHolder) {
     auto& bank = create();
     QuestionBank* seenElsewhere = &bank;
