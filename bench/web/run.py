@@ -11,7 +11,7 @@
   get it (compressed twins, the digested files cached for a year), over http and over https
   (a self-signed certificate; there the service worker keeps the files): the first frame of a
   fresh browser, then of the same browser opening the page again, with what the second visit
-  fetched from the network;
+  fetched from the network, and over https a third start with the network gone;
 - frame time of the reveal view in headless chromium (bench/web/RevealPage.cpp): median, p99
   and worst of 600 frames, and median and p99 of those that were drawn again (a frame that looks
   like the one before is not).
@@ -144,7 +144,12 @@ async def slow_network_visits(roomd, dist, tls):
             "performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
             ".reduce((n, e) => n + (e.transferSize || 0), 0)")
         worker = await tab.evaluate("!!navigator.serviceWorker && !!navigator.serviceWorker.controller")
-        return first, second, fetched, worker
+        offline = None
+        if worker:
+            await tab.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
+                           uploadThroughput=-1)
+            offline = await first_frame(tab, url, 30)
+        return first, second, fetched, worker, offline
     finally:
         browser.close()
         process.terminate()
@@ -171,11 +176,11 @@ async def main():
     httpd.shutdown()
     roomd = sys.argv[2] if len(sys.argv) > 2 else "build/release/roomservice/qagame-roomd"
     for tls in (False, True):
-        first, second, fetched, worker = await slow_network_visits(roomd, dist, tls)
+        first, second, fetched, worker, offline = await slow_network_visits(roomd, dist, tls)
         print(f"slow phone network (1.6 Mbit/s, 150 ms) over {'https' if tls else 'http'}: first visit to first frame"
               f" {first:.0f} ms (target under 5000 ms), second visit {second:.0f} ms (target under 1000 ms), which"
-              f" fetched {fetched / 1e3:.1f} kB from the network{', from the service worker' if worker else ''};"
-              f" {machine()}")
+              f" fetched {fetched / 1e3:.1f} kB from the network{', from the service worker' if worker else ''}"
+              f"{f', offline start {offline:.0f} ms' if offline is not None else ''}; {machine()}")
     httpd, port = serve(bench_page)
     figures = await page_value(f"http://127.0.0.1:{port}/", "qaBench", 60)
     print(f"reveal view frame (page step + finished drawing), headless chromium, 1280x720: "
