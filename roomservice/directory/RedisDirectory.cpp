@@ -1,5 +1,8 @@
 #include "roomservice/directory/RedisDirectory.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -101,9 +104,21 @@ void RedisDirectory::start(std::string publicAddress) {
     Hold link(linkMutex_);
     log().info("cluster node {} at {}, directory {}", nodeId_, address_, link_.endpoint().describe());
     try {
-        link_.pipeline({{"SET", kPrefix + std::string("node:") + nodeId_, address_, "PX",
-                         std::to_string(settings_.lease.count())},
-                        {"SADD", kPrefix + std::string("nodes"), nodeId_}});
+        auto replies = link_.pipeline({{"SET", kPrefix + std::string("node:") + nodeId_, address_, "PX",
+                                        std::to_string(settings_.lease.count())},
+                                       {"SADD", kPrefix + std::string("nodes"), nodeId_}});
+        for (const RedisReply& reply : replies) {
+            if (isRefusal(*reply)) {
+                throw RedisRefused(fmt::format("{} refused this node: {}", link_.endpoint().describe(), logText(text(*reply))));
+            }
+            if (reply->type == REDIS_REPLY_ERROR) {
+                markDown(logText(text(*reply)));
+            }
+        }
+    } catch (const RedisRefused& e) {
+        // Only the operator can mend this: a node that started would refuse every player.
+        throw std::runtime_error(fmt::format("the room directory {} (set [cluster] user and password, or "
+                                             "QAGAME_REDIS_PASSWORD)", e.what()));
     } catch (const RedisError& e) {
         markDown(e.what());
     }
@@ -146,7 +161,7 @@ std::vector<std::string> RedisDirectory::eval(const char* script, std::vector<st
     return command;
 }
 
-RedisReply RedisDirectory::run(const char* script, std::vector<std::string> args) {
+RedisReply RedisDirectory::run(const char* script, std::vector<std::string> args, std::initializer_list<int> shapes) {
     if (down_) {
         throw unavailable();
     }
@@ -159,7 +174,11 @@ RedisReply RedisDirectory::run(const char* script, std::vector<std::string> args
         std::vector<RedisReply> replies = link_.pipeline(commands);
         metrics_.directoryCall(std::chrono::steady_clock::now() - began, false);
         logFailedScripts(replies);
-        if (replies.back()->type == REDIS_REPLY_ERROR) {
+        const redisReply& last = *replies.back();
+        if (std::find(shapes.begin(), shapes.end(), last.type) == shapes.end()) {
+            // Whatever answered is no directory of ours, or a sick one: no player's fault.
+            markDown(last.type == REDIS_REPLY_ERROR ? logText(text(last))
+                                                    : fmt::format("a directory call got a reply of type {}", last.type));
             throw unavailable();
         }
         return std::move(replies.back());
@@ -252,7 +271,7 @@ void RedisDirectory::collectTold() {
 void RedisDirectory::claimUser(const std::string& userId, const std::string& token) {
     std::string token256 = digest(token);
     Hold link(linkMutex_);
-    if (run(scripts::kClaimUser, {userId, token256})->integer == 0) {
+    if (run(scripts::kClaimUser, {userId, token256}, {REDIS_REPLY_INTEGER})->integer == 0) {
         throw RequestError(ErrorCode::UserIdInUse,
                            fmt::format("user id {} is already connected to another node", userId));
     }
@@ -274,7 +293,7 @@ Move RedisDirectory::locateUser(const std::string& userId, const std::string& to
     std::vector<std::string> args;
     std::string ticket = ticketFor(Identity{userId, token, nullptr, nullptr, nullptr, {}}, args);
     Hold link(linkMutex_);
-    RedisReply reply = run(scripts::kLocateUser.c_str(), std::move(args));
+    RedisReply reply = run(scripts::kLocateUser.c_str(), std::move(args), {REDIS_REPLY_STRING, REDIS_REPLY_NIL});
     if (reply->type != REDIS_REPLY_STRING) {
         throw RequestError(ErrorCode::BadToken, "wrong or expired session token");
     }
@@ -284,7 +303,7 @@ Move RedisDirectory::locateUser(const std::string& userId, const std::string& to
 void RedisDirectory::redeemTicket(const std::string& ticket, const std::string& userId, const std::string& token) {
     std::string token256 = digest(token);
     Hold link(linkMutex_);
-    if (run(scripts::kRedeem, {ticket, userId, token256})->integer != 1) {
+    if (run(scripts::kRedeem, {ticket, userId, token256}, {REDIS_REPLY_INTEGER})->integer != 1) {
         throw RequestError(ErrorCode::BadToken, "wrong, spent or expired ticket");
     }
     Hold records(recordsMutex_);
@@ -310,7 +329,7 @@ std::vector<std::string> RedisDirectory::claimArgs(const std::string& name, cons
 void RedisDirectory::claimRoom(const Room& room) {
     RoomRecord record = recordOf(room);
     Hold link(linkMutex_);
-    if (run(scripts::kClaimRoom, claimArgs(room.name(), record))->integer == 0) {
+    if (run(scripts::kClaimRoom, claimArgs(room.name(), record), {REDIS_REPLY_INTEGER})->integer == 0) {
         throw RequestError(ErrorCode::NameTaken, fmt::format("room name \"{}\" is taken on another node", room.name()));
     }
     Hold records(recordsMutex_);
@@ -342,7 +361,7 @@ std::optional<Move> RedisDirectory::findRoom(const std::string& name, const Iden
     std::vector<std::string> args{name};
     std::string ticket = ticketFor(who, args);
     Hold link(linkMutex_);
-    RedisReply reply = run(scripts::kFindRoom.c_str(), std::move(args));
+    RedisReply reply = run(scripts::kFindRoom.c_str(), std::move(args), {REDIS_REPLY_STRING, REDIS_REPLY_NIL});
     if (reply->type != REDIS_REPLY_STRING) {
         return std::nullopt;
     }
@@ -357,9 +376,14 @@ std::optional<RoomPick> RedisDirectory::pickRoom(const PropertyMap& match, const
     }
     std::string ticket = ticketFor(who, args);
     Hold link(linkMutex_);
-    RedisReply reply = run(scripts::kPick.c_str(), std::move(args));
+    RedisReply reply = run(scripts::kPick.c_str(), std::move(args), {REDIS_REPLY_ARRAY, REDIS_REPLY_NIL});
     RoomPick pick;
-    if (reply->type == REDIS_REPLY_ARRAY && reply->elements == 2) {
+    if (reply->type == REDIS_REPLY_ARRAY) {
+        if (reply->elements != 2 || reply->element[0]->type != REDIS_REPLY_STRING ||
+            reply->element[1]->type != REDIS_REPLY_STRING) {
+            markDown("random matching got a reply of the wrong shape");
+            throw unavailable();
+        }
         std::string where = text(*reply->element[0]);
         std::string name = text(*reply->element[1]);
         if (where == "here") {
@@ -391,13 +415,23 @@ void RedisDirectory::keep() {
 void RedisDirectory::keeperTick(RedisLink& link) {
     try {
         if (down_) {
-            link.command({"PING"});
+            // A script, not a PING: a Redis that answers one but refuses the other is no use.
+            RedisReply probe = link.command({"EVAL", "return 1", "0"});
+            if (probe->type != REDIS_REPLY_INTEGER || probe->integer != 1) {
+                throw RedisError(probe->type == REDIS_REPLY_ERROR ? logText(text(*probe)) : "the probe got a wrong reply");
+            }
             requestRecovery();
             return;
         }
         auto replies = link.pipeline(
             {{"SET", kPrefix + std::string("node:") + nodeId_, address_, "PX", std::to_string(settings_.lease.count()), "XX"},
              {"EVAL", scripts::kClear, "0", kPrefix, nodeId_, ""}});
+        for (const RedisReply& reply : replies) {
+            if (reply->type == REDIS_REPLY_ERROR) {
+                markDown(logText(text(*reply)));
+                return;
+            }
+        }
         if (replies[0]->type == REDIS_REPLY_NIL) {
             markDown("the directory has lost this node's entries (Redis restarted empty, or the lease ran out)");
             requestRecovery();
@@ -448,8 +482,13 @@ void RedisDirectory::recover() {
         link_.disconnect();
         auto replies = link_.pipeline(commands);
         const redisReply& exec = *replies.back();
-        if (exec.type != REDIS_REPLY_ARRAY) {
+        if (exec.type != REDIS_REPLY_ARRAY || exec.elements != commands.size() - 2) {
             throw RedisError("the re-registration was not applied");
+        }
+        for (std::size_t i = 0; i < exec.elements; ++i) {
+            if (exec.element[i]->type == REDIS_REPLY_ERROR) {
+                throw RedisError("the re-registration failed: " + logText(text(*exec.element[i])));
+            }
         }
         std::size_t lost = 0;
         for (std::size_t i = 3; i < 3 + roomCount + userCount && i < exec.elements; ++i) {

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -68,8 +69,11 @@ private:
     static RoomRecord recordOf(const Room& room);
 
     std::vector<std::string> eval(const char* script, std::vector<std::string> args) const;
-    // Runs one script, after the changes not yet sent; refuses with 4330 when down or failing.
-    RedisReply run(const char* script, std::vector<std::string> args) QA_REQUIRES(linkMutex_);
+    // Runs one script, after the changes not yet sent; refuses with 4330 when down or failing,
+    // or when the reply is none of the `shapes` (REDIS_REPLY_ types) the script answers with,
+    // which marks the directory down like a failure.
+    RedisReply run(const char* script, std::vector<std::string> args, std::initializer_list<int> shapes)
+        QA_REQUIRES(linkMutex_);
     // A log line for each script that failed.
     void logFailedScripts(const std::vector<RedisReply>& replies) const;
     // For changes that must not refuse: queued, sent by the next run or by flush on the

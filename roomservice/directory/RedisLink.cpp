@@ -40,6 +40,12 @@ bool isIpAddress(const std::string& host) {
 
 }  // namespace
 
+bool isRefusal(const redisReply& reply) {
+    if (reply.type != REDIS_REPLY_ERROR) return false;
+    std::string_view text(reply.str, reply.len);
+    return text.starts_with("NOAUTH") || text.starts_with("WRONGPASS") || text.starts_with("NOPERM");
+}
+
 void ReplyDeleter::operator()(redisReply* reply) const {
     freeReplyObject(reply);
 }
@@ -228,7 +234,8 @@ void RedisLink::authenticate() {
     RedisReply reply = command(auth);
     if (reply->type == REDIS_REPLY_ERROR) {
         // Redis's own text names no secret; it says why (wrong password, no password set).
-        fail(fmt::format("{} refused the password: {}", endpoint_.describe(), reply->str));
+        disconnect();
+        throw RedisRefused(fmt::format("{} refused the password: {}", endpoint_.describe(), reply->str));
     }
 }
 
@@ -278,9 +285,13 @@ void RedisLink::writeAll(const std::string& bytes, Deadline deadline) {
     }
 }
 
-RedisReply RedisLink::readReply(Deadline deadline) {
+RedisReply RedisLink::readReply(Deadline deadline, std::size_t& budget) {
     char buffer[kReadChunk];
     for (;;) {
+        // Checked between reads too: a peer that never stops sending must not hold us past it.
+        if (std::chrono::steady_clock::now() >= deadline) {
+            fail(fmt::format("{} did not answer within {} ms", endpoint_.describe(), deadline_.count()));
+        }
         void* parsed = nullptr;
         if (redisReaderGetReply(reader_, &parsed) != REDIS_OK) {
             fail(fmt::format("{} sent a reply that cannot be read", endpoint_.describe()));
@@ -310,6 +321,10 @@ RedisReply RedisLink::readReply(Deadline deadline) {
                 fail(fmt::format("{} closed the connection", endpoint_.describe()));
             }
         }
+        if (static_cast<std::size_t>(got) > budget) {
+            fail(fmt::format("{} sent more than {} bytes for one call", endpoint_.describe(), kMaxReplyBytes));
+        }
+        budget -= static_cast<std::size_t>(got);
         redisReaderFeed(reader_, buffer, static_cast<std::size_t>(got));
     }
 }
@@ -342,8 +357,9 @@ std::vector<RedisReply> RedisLink::pipeline(const std::vector<std::vector<std::s
     owed_ = 0;
     std::vector<RedisReply> replies;
     replies.reserve(expected);
+    std::size_t budget = kMaxReplyBytes;
     for (std::size_t i = 0; i < expected; ++i) {
-        replies.push_back(readReply(deadline));
+        replies.push_back(readReply(deadline, budget));
     }
     return replies;
 }

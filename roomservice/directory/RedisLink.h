@@ -1,6 +1,8 @@
 #pragma once
 // One connection to Redis, used from one thread at a time, where every call finishes or fails
-// within its deadline: a directory that hangs must never hold the room state up. Plain TCP
+// within its deadline, however Redis (or whatever answers in its place) sends: slowly, without
+// end, or more than kMaxReplyBytes for one call, which no reply of the directory's comes near.
+// A directory that hangs must never hold the room state up. Plain TCP
 // or TLS (certificate and host name checked, optionally with a client certificate, which a
 // TLS Redis asks for by default); AUTH with the password when one is set. Commands are
 // written and replies parsed by hiredis; the socket is our own, so TLS and deadlines work the
@@ -46,6 +48,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Redis answered but refused this node: a wrong or missing password, or an ACL user without
+// the rights the directory needs. Waiting does not mend it; the operator must.
+class RedisRefused : public RedisError {
+public:
+    using RedisError::RedisError;
+};
+
+// Whether an error reply says that Redis refuses this client as it is set up (NOAUTH,
+// WRONGPASS, NOPERM) rather than that one command failed.
+bool isRefusal(const redisReply& reply);
+
 struct ReplyDeleter {
     void operator()(redisReply* reply) const;
 };
@@ -53,6 +66,8 @@ using RedisReply = std::unique_ptr<redisReply, ReplyDeleter>;
 
 class RedisLink {
 public:
+    static constexpr std::size_t kMaxReplyBytes = 1 << 20;
+
     RedisLink(RedisEndpoint endpoint, std::chrono::milliseconds deadline);
     ~RedisLink();
     RedisLink(const RedisLink&) = delete;
@@ -85,7 +100,8 @@ private:
     void authenticate();
     void writeAll(const std::string& bytes, Deadline deadline);
     std::string format(const std::vector<std::vector<std::string>>& commands) const;
-    RedisReply readReply(Deadline deadline);
+    // `budget`: the bytes the call may still read.
+    RedisReply readReply(Deadline deadline, std::size_t& budget);
     // Waits until the socket is readable (or writable); throws at the deadline.
     void wait(bool forWrite, Deadline deadline);
     [[noreturn]] void fail(const std::string& what);

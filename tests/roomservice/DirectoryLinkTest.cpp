@@ -11,6 +11,7 @@
 
 #include "tests/roomservice/FakeRedis.h"
 #include "tests/roomservice/Fixture.h"
+#include "tests/roomservice/HttpProbe.h"
 
 namespace qa::roomd::test {
 namespace {
@@ -67,6 +68,75 @@ TEST(DirectoryLink, ALookUpWaitingOnRedisHoldsUpNoOtherRoom) {
     ASSERT_GT(pings, 0);
     ASSERT_GE(joinMs, millis(kRedisDelay));
     EXPECT_LT(slowest * 4, joinMs) << "a member's ping waited on another user's directory call";
+}
+
+std::string httpBody(std::uint16_t port, const std::string& target) {
+    HttpProbe probe(port);
+    probe.send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    std::string response = probe.readToEnd();
+    return response.substr(std::min(response.size(), response.find("\r\n\r\n") + 4));
+}
+
+// The claim of the user id "seeker"; every other call is answered as a healthy Redis would.
+bool isSeekersClaim(const RedisCommand& c) {
+    return isScript(c, "'user:' .. user") && c.size() > 5 && c[5] == "seeker" && isScript(c, "SADD");
+}
+
+// Whatever a sick Redis, or something in its place, answers to a claim: the caller hears 4330
+// within about the deadline, never a refusal of his own (4102), the directory counts as down
+// in health and metrics, and a member of a room on the other network thread is not held up.
+TEST(DirectoryLink, ASickDirectorysAnswerIsItsFaultAndCostsNoMoreThanTheDeadline) {
+    constexpr auto kDeadline = 300ms;
+    struct Case {
+        const char* name;
+        FakeReply reply;
+    };
+    const std::string huge = "$" + std::to_string(16 << 20) + "\r\n" + std::string(16 << 20, 'x') + "\r\n";
+    for (const Case& c : std::vector<Case>{
+             {"a reply of 16 MB", FakeReply(huge)},
+             {"an error line of 4 MB", FakeReply("-ERR " + std::string(4 << 20, 'e') + "\r\n")},
+             {"a reply that trickles on", FakeReply(huge, 64, 5ms)},
+             {"a status where a number belongs", FakeReply("+OK\r\n")},
+             {"a text where a number belongs", FakeReply("$1\r\n0\r\n")},
+             {"an array where a number belongs", FakeReply("*1\r\n:0\r\n")},
+             {"the node's password refused", FakeReply("-NOAUTH Authentication required.\r\n")},
+         }) {
+        FakeRedis redis([&](const RedisCommand& command) {
+            return isSeekersClaim(command) ? c.reply : FakeRedis::usual(command);
+        });
+        RoomServer server(clusterSettings(redis, kDeadline));
+        Player member = server.connect("member");
+        member->ok("create", {{"name", "here"}});
+        auto seeker = server.open();
+
+        auto began = Clock::now();
+        std::future<void> claim = std::async(std::launch::async, [&] {
+            EXPECT_EQ(seeker->code("connect", RoomServer::connectFields("seeker")), 4330) << c.name;
+        });
+        auto [slowest, pings] = slowestPingWhile(member, claim);
+        double claimMs = millis(Clock::now() - began);
+        claim.get();
+        EXPECT_LT(claimMs, 3 * millis(kDeadline)) << c.name;
+        EXPECT_LT(slowest * 4, millis(kDeadline)) << c.name << ": " << pings << " pings";
+        EXPECT_EQ(httpBody(server.port(), "/healthz"), "ok\ndirectory down\n") << c.name;
+        EXPECT_NE(httpBody(server.port(), "/metrics").find("qagame_directory_up 0"), std::string::npos) << c.name;
+    }
+}
+
+// A node that Redis does not let in would refuse every player: it does not start, and says why.
+TEST(DirectoryLink, ANodeThatRedisRefusesDoesNotStart) {
+    FakeRedis redis([](const RedisCommand& command) {
+        return command[0] == "EVAL" && command[1] == "return 1" ? FakeReply(":1\r\n")
+                                                                 : FakeReply("-NOAUTH Authentication required.\r\n");
+    });
+    Server server(clusterSettings(redis, 300ms));
+    try {
+        server.start("127.0.0.1:0");
+        ADD_FAILURE() << "the node started";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("refused this node: NOAUTH"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("password"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace

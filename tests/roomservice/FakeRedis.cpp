@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <stdexcept>
@@ -52,7 +53,7 @@ bool isScript(const RedisCommand& command, const char* fragment) {
     return command.size() > 1 && command[0] == "EVAL" && command[1].find(fragment) != std::string::npos;
 }
 
-std::string FakeRedis::usual(const RedisCommand& command) {
+FakeReply FakeRedis::usual(const RedisCommand& command) {
     const std::string& name = command.at(0);
     if (name == "PING") return "+PONG\r\n";
     if (name == "SET" || name == "AUTH") return "+OK\r\n";
@@ -94,12 +95,15 @@ void FakeRedis::serve() {
 
 // False once the node has gone or the fake is stopping; a node that stops reading holds
 // the write up only until then.
-bool FakeRedis::sendAll(int fd, const std::string& bytes) {
+bool FakeRedis::sendAll(int fd, const FakeReply& reply) {
+    const std::string& bytes = reply.bytes;
     for (std::size_t sent = 0; sent < bytes.size();) {
         if (stopping_) return false;
         pollfd p{fd, POLLOUT, 0};
         if (::poll(&p, 1, kPollMs) <= 0) continue;
-        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent != 0 && reply.gap.count() != 0) std::this_thread::sleep_for(reply.gap);
+        std::size_t size = reply.piece != 0 ? std::min(reply.piece, bytes.size() - sent) : bytes.size() - sent;
+        ssize_t n = ::send(fd, bytes.data() + sent, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EAGAIN) continue;
         if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
@@ -118,7 +122,7 @@ void FakeRedis::talk(int fd) {
         buffer.append(chunk, static_cast<std::size_t>(got));
         while (auto command = takeCommand(buffer)) {
             commands_.fetch_add(1);
-            std::string reply = answer_(*command);
+            FakeReply reply = answer_(*command);
             if (!sendAll(fd, reply)) {
                 ::close(fd);
                 return;

@@ -1,10 +1,12 @@
 #pragma once
 // A stand-in for Redis on an ephemeral loopback port, whose answers the test writes: it reads
 // RESP commands and hands each to the test's `answer`, which returns the raw bytes to send
-// back (and may sleep first, to play a slow Redis). Every loop is bounded: the server stops
+// back (and may sleep first, to play a slow Redis, or have them sent a piece at a time). Every
+// loop is bounded: the server stops
 // with the object, and a connection that stays silent is polled, not waited on forever.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -16,13 +18,23 @@ namespace qa::roomd::test {
 
 using RedisCommand = std::vector<std::string>;
 
+// Raw RESP bytes, sent whole, or in pieces of `piece` bytes with `gap` between them.
+struct FakeReply {
+    FakeReply(std::string b) : bytes(std::move(b)) {}  // a plain reply is just its bytes
+    FakeReply(const char* b) : bytes(b) {}
+    FakeReply(std::string b, std::size_t p, std::chrono::milliseconds g) : bytes(std::move(b)), piece(p), gap(g) {}
+    std::string bytes;
+    std::size_t piece = 0;
+    std::chrono::milliseconds gap{0};
+};
+
 class FakeRedis {
 public:
-    using Answer = std::function<std::string(const RedisCommand&)>;
+    using Answer = std::function<FakeReply(const RedisCommand&)>;
 
     // What a healthy Redis says to the node's registration and lease renewals; for EVAL of
     // the claims 1 (granted), for the look-ups nil (nothing found).
-    static std::string usual(const RedisCommand& command);
+    static FakeReply usual(const RedisCommand& command);
 
     explicit FakeRedis(Answer answer = usual);
     ~FakeRedis();
@@ -37,7 +49,7 @@ public:
 private:
     void serve();
     void talk(int fd);
-    bool sendAll(int fd, const std::string& bytes);
+    bool sendAll(int fd, const FakeReply& reply);
 
     Answer answer_;
     int listener_ = -1;
