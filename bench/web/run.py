@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Size and speed of the page, printed (a benchmark, not a test).
 
-- the compressed download: every file of the served folder (qagame.wasm, qagame.js, qagame.data,
-  index.html, assets/), each compressed with gzip -9 as a web server would send it, added up;
+- the compressed download: every file of the build's page (qagame.wasm, qagame.js, qagame.data,
+  index.html, the sounds and icons), as its gzip and as its brotli twin, added up;
 - page load to the first drawn frame on loopback: a fresh headless chromium opens the page
   from a static server on 127.0.0.1 (the browser's own clock, from navigation start), five
   times, median and worst;
@@ -23,7 +23,6 @@ Each time is printed with the load average and the cores the browser may use (e.
 
 import asyncio
 import functools
-import gzip
 import http.server
 import os
 import socket
@@ -39,13 +38,17 @@ from browser import Browser  # noqa: E402
 
 
 def compressed_size(dist):
-    total = raw = 0
-    for folder, _, files in os.walk(dist):
-        for name in files:
-            data = open(os.path.join(folder, name), "rb").read()
-            raw += len(data)
-            total += len(gzip.compress(data, 9))
-    return raw, total
+    """Raw, gzip and brotli bytes of the files a first visit takes: those the build published
+    (dist/.published, without the previous build's) and the page, its manifest and its worker,
+    each as its twin where it has one, as the room server sends it."""
+    names = open(os.path.join(dist, ".published")).read().split() + ["index.html", "manifest.webmanifest", "sw.js"]
+    sizes = [0, 0, 0]
+    for name in names:
+        path = os.path.join(dist, name)
+        raw = os.path.getsize(path)
+        for i, twin in enumerate(("", ".gz", ".br")):
+            sizes[i] += os.path.getsize(path + twin) if os.path.exists(path + twin) else raw
+    return sizes
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -164,9 +167,9 @@ def machine():
 async def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build/web"
     dist, bench_page = os.path.join(build, "dist"), os.path.join(build, "bench-page")
-    raw, packed = compressed_size(dist)
-    print(f"download: {packed / 1e6:.2f} MB gzip -9 ({raw / 1e6:.2f} MB raw) for wasm + js + data + page + assets"
-          f" (target under 4 MB)")
+    raw, gzipped, brotli = compressed_size(dist)
+    print(f"download: {gzipped / 1e6:.2f} MB with the gzip twins, {brotli / 1e6:.2f} MB with the brotli ones"
+          f" ({raw / 1e6:.2f} MB raw) for wasm + js + data + page + sounds + icons (target under 4 MB)")
     httpd, port = serve(dist)
     # A server that is not the page's room server: the game's connection fails at once, which
     # does not hold back the first frame.
