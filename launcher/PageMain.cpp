@@ -12,6 +12,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
 #include "platform/device/Driver.h"
+#include "platform/prefs/Prefs.h"
 #include "platform/settings/Settings.h"
 
 #include <emscripten/emscripten.h>
@@ -47,7 +48,8 @@ std::string taken(char* text) {
 
 // Opens the join dialog for the link's room once the player could do it himself (connected,
 // and the join button of the start screen not covered by the consent gate or another
-// screen), then stays quiet.
+// screen), then stays quiet. A player with no profile yet is asked for his name first: the
+// profile editor opens, and the join dialog follows once it is closed.
 class JoinLink {
 public:
     JoinLink(qa::Device& device, qa::frontend::PageWindow& page, std::string room)
@@ -56,8 +58,19 @@ public:
     void afterFrame() {
         if (room_.empty()) return;
         auto* main = qa::MainControl::_instance;
-        if (!main || !main->isConnection || !page_.reachable("StartCanvas/EnterRoomButton")) return;
+        if (!main || !main->isConnection) return;
+        // Back on a kept seat (a reloaded page), the link has been followed already.
+        if (main->RoomCanvas->shown()) {
+            room_.clear();
+            return;
+        }
+        if (!page_.reachable("StartCanvas/EnterRoomButton")) return;
         try {
+            if (!askedName_ && !qa::Device::current().prefs().has("SavedName")) {
+                askedName_ = true;
+                driver_.tap("StartCanvas/ProfileButton");
+                return;
+            }
             driver_.tap("StartCanvas/EnterRoomButton");
             if (driver_.shown("EnterRoomCanvas/SearchEnter")) driver_.tap("EnterRoomCanvas/SearchEnter");
             driver_.type("EnterRoomCanvas/RoomName", room_);
@@ -71,6 +84,7 @@ private:
     qa::Driver driver_;
     qa::frontend::PageWindow& page_;
     std::string room_;
+    bool askedName_ = false;
 };
 
 qa::Device* theDevice = nullptr;

@@ -37,6 +37,7 @@ EM_JS(void, qa_page_first_frame, (), {
 });
 
 EM_JS(void, qa_page_failed, (const char* why), { Module.qaPage.failed(UTF8ToString(why)); });
+EM_JS(void, qa_page_ended, (), { Module.qaPage.ended(); });
 
 }  // namespace
 
@@ -107,7 +108,9 @@ bool PageWindow::step(double millis) {
     if (afterFrame_) afterFrame_();
     draw(millis);
     followTextInput();
-    return !device_.quitRequested();
+    if (!device_.quitRequested()) return true;
+    qa_page_ended();
+    return false;
 }
 
 void PageWindow::draw(double millis) {

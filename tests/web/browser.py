@@ -197,11 +197,12 @@ class Browser:
             self.control = Tab(await websockets.connect(url, max_size=64 * 1024 * 1024), None)
         return self.control
 
-    async def tab(self):
+    async def tab(self, context=None):
         """A page in a browser context of its own: its storage is apart from every other tab's,
-        like a second phone."""
+        like a second phone. With `context` (a closed tab's), the same phone opens a new tab."""
         control = await self._browser_socket()
-        context = (await control.call("Target.createBrowserContext"))["browserContextId"]
+        if context is None:
+            context = (await control.call("Target.createBrowserContext"))["browserContextId"]
         target = (await control.call("Target.createTarget", url="about:blank", browserContextId=context))["targetId"]
         socket = await websockets.connect(f"ws://127.0.0.1:{self.port}/devtools/page/{target}",
                                           max_size=64 * 1024 * 1024)

@@ -89,14 +89,11 @@ async def join_by_link(c, tab, name, out, typing, touch):
     c.check(await tab.wait_shown("PrivateCanvas", 20), f"{name}: the consent gate is shown")
     await tab.screenshot(f"{out}/{name}-1-consent.png")
     await tab.tap("PrivateCanvas/OKButton", touch)
-    c.check(await tab.wait_shown("EnterRoomCanvas", 15), f"{name}: the link opens the join dialog once connected")
-    room = urllib.parse.parse_qs(urllib.parse.urlparse(tab.link).query)["room"][0]
-    c.check(await tab.label("EnterRoomCanvas/RoomName") == room, f"{name}: the link fills in the room: {room}")
-    await tab.screenshot(f"{out}/{name}-2-join-dialog.png")
-    await tab.tap("EnterRoomCanvas/CloseButton", touch)
-
+    # No profile yet: the link asks for a name first, then opens the join dialog.
     profile = "ChangePersonalInformationCanvas/"
-    await tab.tap("StartCanvas/ProfileButton", touch)
+    c.check(await tab.wait_shown("ChangePersonalInformationCanvas", 15),
+            f"{name}: the link asks for a name first once connected")
+    c.check(not await tab.shown("EnterRoomCanvas"), f"{name}: the join waits for the name")
     await tab.tap(profile + "NameInputField", touch)
     c.check(await tab.evaluate("document.activeElement && document.activeElement.id === 'field'"),
             f"{name}: a real HTML input has the focus over the name field")
@@ -109,10 +106,10 @@ async def join_by_link(c, tab, name, out, typing, touch):
     await tab.tap(profile + "PostButton", touch)
     c.check(await tab.label("StartCanvas/WelcomeText") == "欢迎！" + name, f"{name}: the profile is saved")
 
-    await tab.tap("StartCanvas/EnterRoomButton", touch)
-    if await tab.label("EnterRoomCanvas/RoomName") != room:
-        await tab.tap("EnterRoomCanvas/RoomName", touch)
-        await tab.type(room)
+    c.check(await tab.wait_shown("EnterRoomCanvas", 10), f"{name}: then the link opens the join dialog")
+    room = urllib.parse.parse_qs(urllib.parse.urlparse(tab.link).query)["room"][0]
+    c.check(await tab.label("EnterRoomCanvas/RoomName") == room, f"{name}: the link fills in the room: {room}")
+    await tab.screenshot(f"{out}/{name}-2-join-dialog.png")
     await tab.tap("EnterRoomCanvas/ConfirmButton", touch)
     c.check(await tab.wait_shown("RoomCanvas", 10), f"{name}: joins the room")
 
@@ -203,6 +200,7 @@ async def play(c, args, out):
                 phone_card = CARD.format(i)
         box = await laptop.box(phone_card + "/BackGround") if phone_card else None
         before = await laptop.pixel(box["x"] + box["w"] / 2, box["y"] + 6) if box else None
+        phone_link = phone.link
         await browser.close_tab(phone)
         faded = False
         for _ in range(100):
@@ -213,6 +211,30 @@ async def play(c, args, out):
                 break
         c.check(faded, "小红: the closed tab's player card turns inactive")
         await laptop.screenshot(f"{out}/小红-7-inactive-player.png")
+
+        # The phone opens the link again within the parking time: back on its own seat, no
+        # second card, the question there to answer.
+        phone = await browser.tab(context=phone.context)
+        await phone.size(844, 390, mobile=True)
+        phone.link = phone_link
+        await phone.open(phone.link)
+        c.check(await phone.wait_shown("RoomCanvas/StartAnswerButton", 20), "小蓝: reopened, back in the room with the question")
+        c.check(not await phone.shown("EnterRoomCanvas") and not await phone.shown("PrivateCanvas"),
+                "小蓝: no consent gate and no join dialog on the way back")
+        back = False
+        for _ in range(100):
+            await asyncio.sleep(0.1)
+            if box and await laptop.pixel(box["x"] + box["w"] / 2, box["y"] + 6) == before:
+                back = True
+                break
+        c.check(back, "小红: the phone's own card is active again")
+        c.check(not await laptop.shown(CARD.format(3) + "/PeopleName"), "小红: no second card for the phone")
+        await phone.screenshot(f"{out}/小蓝-7-back-on-its-seat.png")
+        await phone.tap("RoomCanvas/StartAnswerButton", True)
+        await phone.tap("RoomCanvas/AnswerNowCanvas/AnsweringInput", True)
+        await phone.type("我回来了")
+        await phone.tap("RoomCanvas/AnswerNowCanvas/FinishButton", True)
+        c.check(await phone.wait_shown("RoomCanvas/EdittorAnswerButton", 5), "小蓝: answers on its own card")
 
         # The laptop answers through the HTML input; the master answers; the reveal follows.
         await laptop.tap("RoomCanvas/StartAnswerButton")
@@ -237,6 +259,10 @@ async def play(c, args, out):
         c.check(await laptop.shown("RoomCanvas/SaveSuccess"), "小红: the answer is saved")
         await laptop.screenshot(f"{out}/小红-10-saved.png")
         await laptop.tap("RoomCanvas/SaveSuccess/CloseButton")
+        if phone_card:
+            await laptop.tap(names.format(int(phone_card[-2])))
+            c.check(await laptop.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer") == "小蓝 : 我回来了",
+                    "小红: the phone's answer is on its own, only name")
         await laptop.tap("RoomCanvas/ShowAnswerCanvas/CloseButton")
         await laptop.tap("RoomCanvas/Header/ExitButton")
         await laptop.tap("RoomCanvas/ExitWarning/ConfirmButton")
@@ -267,6 +293,15 @@ async def play(c, args, out):
         await asyncio.sleep(0.3)
         box = await laptop.box("StartCanvas/EnterRoomButton")
         c.check(box and box["x"] > 300 and box["x"] + box["w"] <= 844, "小红: turned sideways, the sideways layout again")
+
+        # 退出游戏: the page cannot close itself; it says the game has ended and offers a new start.
+        await laptop.tap("StartCanvas/QuitButton")
+        ended = await laptop.wait_for("!document.getElementById('ended').hidden", 5)
+        c.check(ended and "游戏已结束" in await laptop.evaluate("document.getElementById('ended').innerText"),
+                "小红: after 退出游戏 the page says the game has ended")
+        await laptop.screenshot(f"{out}/小红-13-ended.png")
+        await laptop.evaluate("document.getElementById('again').click()")
+        c.check(await laptop.wait_shown("StartCanvas", 20), "小红: 重新开始 starts the game again")
         for line in laptop.console:
             if "exception" in line:
                 c.check(False, "a page threw: " + line)

@@ -52,6 +52,9 @@ async def join_phone(c, phone, link):
     await phone.open(link)
     c.check(await phone.wait_shown("PrivateCanvas", 20), "phone: the consent gate")
     await phone.tap("PrivateCanvas/OKButton", touch=True)
+    # No profile yet: the link asks for the name first; the player keeps 未命名 and closes it.
+    c.check(await phone.wait_shown("ChangePersonalInformationCanvas", 15), "phone: the link asks for a name first")
+    await phone.tap("ChangePersonalInformationCanvas/CloseButton", touch=True)
     c.check(await phone.wait_shown("EnterRoomCanvas", 15), "phone: the screen's link opens the join dialog")
     await phone.tap("EnterRoomCanvas/ConfirmButton", touch=True)
     c.check(await phone.wait_shown("RoomCanvas", 10), "phone: joins the room")

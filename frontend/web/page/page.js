@@ -139,5 +139,12 @@ Module.qaPage = (() => {
       box.textContent = why;
       box.hidden = false;
     },
+    // The player quit: a page cannot close itself, so it says the game has ended and offers a
+    // new start (the page again, with the address it was opened with).
+    ended() {
+      this.hideInput();
+      document.getElementById("ended").hidden = false;
+      document.getElementById("again").onclick = () => location.reload();
+    },
   };
 })();
