@@ -74,7 +74,7 @@ ScreenControl::ScreenControl(SceneObject& owner) : Behaviour(owner) {
     sound_ = &screen.require("ShowSound").requireSound();
     connecting_ = &screen.require("Connecting");
     connectingText_ = &screen.require("Connecting/Text").requireLabel();
-    allowCallLater("rewatch", [this] { rewatch(); });
+    allowCallLater("rewatch", [this] { watch(); });
 }
 
 ScreenControl::~ScreenControl() = default;
@@ -84,8 +84,6 @@ void ScreenControl::onFirstFrame() {
     avatars_ = avatarPictures();
     watch();
 }
-
-void ScreenControl::rewatch() { watch(); }
 
 Task ScreenControl::watch() {
     subscriptions_.clear();
@@ -124,6 +122,15 @@ void ScreenControl::lost(const std::string& why) {
     callLater("rewatch", kRetry);
 }
 
+// The master closed the room or sent the screen away: it stays dark until someone starts it
+// again, and lets its connection go.
+void ScreenControl::ended(const std::string& why) {
+    subscriptions_.clear();
+    connectingText_->text = why;
+    connecting_->setShown(true);
+    client_.reset();
+}
+
 void ScreenControl::subscribe() {
     auto& c = *client_;
     auto again = [this] { showRoom(); };
@@ -135,16 +142,11 @@ void ScreenControl::subscribe() {
     subscriptions_.push_back(c.onMasterChanged([again](const RoomPlayer&) { again(); }));
     subscriptions_.push_back(c.onEvent([this](std::uint8_t code, const PropertyMap& data, std::int32_t) {
         if (code == protocol::AnswerSavedEvent) answerSaved(data.getInt(protocol::payload::actor));
+        if (code == protocol::CloseRoomEvent) ended("房主关闭了房间");
     }));
     subscriptions_.push_back(c.onConnectionLost([this](const std::string&) { lost("和房间断开了，正在重连…"); }));
     subscriptions_.push_back(c.onRemoved([this](int code, const std::string&) {
-        // Sent away by the master: the screen stays dark until someone starts it again.
-        if (code == 4207) {
-            subscriptions_.clear();
-            connectingText_->text = "房主让大屏幕离开了";
-            connecting_->setShown(true);
-            return;
-        }
+        if (code == 4207) return ended("房主让大屏幕离开了");
         lost("房间 " + room_ + " 已结束");
     }));
 }

@@ -45,9 +45,9 @@ private:
         Image* markBack = nullptr;
     };
 
-    Task watch();
-    void rewatch();  // by name, a few seconds after the room was lost
+    Task watch();  // again by name ("rewatch"), a few seconds after the room was lost
     void lost(const std::string& why);
+    void ended(const std::string& why);
     void subscribe();
     void showRoom();
     void showCards(const Room& room);
@@ -57,7 +57,6 @@ private:
     void showSaved();
     void answerSaved(std::int32_t actorId);
     Task showQrCode(std::string link);
-    std::string phase(const Room& room) const;
     // The player's built-in avatar, or his account picture once downloaded (the stand-by
     // picture until then).
     PictureRef avatar(const RoomPlayer& player);

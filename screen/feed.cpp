@@ -51,17 +51,13 @@ void RoomControl::NextOnScreen() { stepOnScreen(+1); }
 
 void RoomControl::PreviousOnScreen() { stepOnScreen(-1); }
 
-// Moves to the next (or previous) answer slot that holds a player, from the one the screen
-// shows, and shows the same answer in the master's own view.
+// Moves the master's own view to the next (or previous) answer slot that holds a player, and
+// the screen with it. From the answer his view shows: the room's property may still be on its
+// way back to him after the last step.
 void RoomControl::stepOnScreen(int direction) {
-    const Room* room = masterRoom();
-    if (!room) return;
-    const std::int32_t shown = room->properties.getInt(protocol::screen::RevealActor);
+    if (!masterRoom()) return;
     const int slots = static_cast<int>(revealSlots.size());
-    int at = NowShowAnswerIndex;
-    for (int i = 0; i < slots; ++i)
-        if (revealSlots[i].actorId == shown && shown != 0) at = i;
-    for (int next = at + direction; next >= 0 && next < slots; next += direction) {
+    for (int next = NowShowAnswerIndex + direction; next >= 0 && next < slots; next += direction) {
         if (revealSlots[next].actorId == 0) continue;
         ChangeAnswers(next);
         MainControl::_instance->tellScreens({{protocol::screen::RevealActor, revealSlots[next].actorId}});

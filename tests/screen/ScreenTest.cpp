@@ -1,7 +1,7 @@
 // The shared screen as a device of its own, watching a room where two players play a round:
 // the way in and the cards before the question, the question and the marks while answering,
 // the answer the master's 下一个 chooses at the reveal with its saved mark, and the same answer
-// again after the screen lost its connection.
+// again after the screen lost its connection, until the master closes the room.
 
 #include "tests/play/PlaySteps.h"
 
@@ -84,6 +84,16 @@ TEST_F(ScreenTest, ShowsTheRoundAsTheRoomPlaysItAndPicksUpWhereItWasAfterALoss) 
     EXPECT_EQ(label(screen, "ScreenCanvas/Reveal/Stage/AnswerBox/Answer"), "喜欢下雨天");
     EXPECT_EQ(label(master, "RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "小红 : 喜欢下雨天");
     EXPECT_EQ(memberCount(master), 2);
+
+    // The master closes the room: the screen says so and lets go of it.
+    master.call([](Driver& d) {
+        d.tap("RoomCanvas/ShowAnswerCanvas/CloseButton");
+        d.tap("RoomCanvas/MasterExitButton");
+        d.tap("RoomCanvas/MasterExitWarning/ConfirmButton");
+    });
+    ASSERT_TRUE(waitLabel(screen, "ScreenCanvas/Connecting/Text", "房主关闭了房间"));
+    EXPECT_TRUE(shown(screen, "ScreenCanvas/Connecting"));
+    EXPECT_TRUE(waitFor(master, [](Driver& d) { return !d.shown("RoomCanvas/Header/ScreenMark"); }));
 }
 
 TEST_F(ScreenTest, CardsShowEachPlayersAvatarOrAccountPicture) {
