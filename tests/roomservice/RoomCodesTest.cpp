@@ -1,5 +1,5 @@
-// Short room codes: given at creation, resolved by join as a person may type them, freed
-// with their room; a room's own name goes before another room's code.
+// Short room codes: given at creation, resolved by join and watch as a person may type them,
+// freed with their room; a room's own name goes before another room's code.
 
 #include <set>
 
@@ -34,6 +34,11 @@ TEST(RoomCodes, JoinFindsTheRoomByItsCodeAsTyped) {
         EXPECT_EQ(room["code"], code);
         guests.back()->ok("leave");
     }
+    // A shared screen watches by the code as well.
+    Player screen = rs.connect("screen");
+    EXPECT_EQ(screen->ok("watch", {{"name", typedLoosely(code)}})["room"]["name"], name);
+    screen->ok("leave");
+
     // Gone with its room: nobody joins by it any more.
     host->ok("leave");
     Player late = rs.connect("late");
