@@ -1,6 +1,7 @@
 #include "frontend/model/Interaction.h"
 
 #include "frontend/model/HitTest.h"
+#include "frontend/model/KeyboardLift.h"
 #include "frontend/model/KeyTargets.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -39,8 +40,34 @@ const Placement& Interaction::placement() {
     if (dirty_) {
         placement_.rebuild(scene_.root());
         dirty_ = false;
+        if (visible_ && lifted_ && placement_.find(lifted_)) liftAboveKeyboard();
     }
     return placement_;
+}
+
+// The lifts move the objects through their `adjust` while the placement is built, and only
+// then: the scene keeps no trace of the keyboard, so no object is left moved when its dialog
+// closes or the tree changes.
+void Interaction::liftAboveKeyboard() {
+    auto lifts = keyboardLifts(placement_, *lifted_, *visible_);
+    if (lifts.empty()) return;
+    for (auto& lift : lifts) {
+        lift.object->adjust.y += lift.dy;
+        lift.object->adjust.h += lift.dh;
+    }
+    placement_.rebuild(scene_.root());
+    for (auto& lift : lifts) {
+        lift.object->adjust.y -= lift.dy;
+        lift.object->adjust.h -= lift.dh;
+        if (lift.toFront) placement_.bringToFront(*lift.object);
+    }
+}
+
+void Interaction::keyboardLeaves(std::optional<Box> visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    if (!visible) lifted_ = nullptr;
+    dirty_ = true;
 }
 
 bool Interaction::stillThere(const SceneObject* object) { return object && placement().find(object); }
@@ -53,6 +80,7 @@ void Interaction::afterFrame() {
     if (!stillThere(pressed_)) pressed_ = nullptr;
     if (!stillThere(hovered_)) hovered_ = nullptr;
     if (!stillThere(dragTarget_)) dragTarget_ = nullptr;
+    if (!stillThere(lifted_)) lifted_ = nullptr;
 }
 
 // A dialog that comes to the front with fields gives its first one the focus, unless the
@@ -176,6 +204,8 @@ void Interaction::activate(SceneObject& control) {
 void Interaction::focus(SceneObject* input) {
     if (input == focused_) return;
     focused_ = input;
+    if (input) lifted_ = input;
+    dirty_ = true;
     editor_.edit(input ? &*input->input : nullptr);
     composition_.clear();
 }

@@ -39,8 +39,12 @@ public:
     // The layout of the output's orientation (the window's or page's, each time it is drawn);
     // a change moves the objects and keeps every state, focus and composition included.
     void orient(Orientation orientation);
-    // The placement as of now, rebuilt if an action may have changed the tree since.
+    // The placement as of now, rebuilt if an action may have changed the tree since; while the
+    // keyboard covers part of the screen, with the focused field's dialog lifted above it.
     const Placement& placement();
+    // The part of the screen an on-screen keyboard leaves visible, in reference units; nullopt
+    // when nothing covers the screen.
+    void keyboardLeaves(std::optional<Box> visible);
     // After every device frame (which may have removed objects).
     void afterFrame();
 
@@ -94,6 +98,7 @@ private:
     void activate(SceneObject& control);
     void focus(SceneObject* input);
     void focusDialogInFront();
+    void liftAboveKeyboard();
     FieldEditor* editing();
     void placeCaret(Point p, bool extend);
     void closeDropdown();
@@ -106,6 +111,11 @@ private:
     Scene& scene_;
     Placement placement_;
     bool dirty_ = true;
+    std::optional<Box> visible_;
+    // The field whose dialog the keyboard lifts: the focused one, or the last one while the
+    // keyboard stays up after it (a tap on the lifted confirming button takes the focus away
+    // as it presses).
+    SceneObject* lifted_ = nullptr;
 
     SceneObject* pressed_ = nullptr;
     bool pressedInside_ = false;

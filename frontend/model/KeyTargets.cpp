@@ -53,7 +53,7 @@ SceneObject* nextField(const Placement& placement, const SceneObject* focused, b
 SceneObject* confirmButton(const Placement& placement, const SceneObject& field) {
     auto* dialog = dialogOf(field);
     if (!dialog) return nullptr;
-    for (auto name : {"ConfirmButton", "PostButton", "OKButton"}) {
+    for (auto name : {"ConfirmButton", "PostButton", "OKButton", "FinishButton"}) {
         auto* button = dialog->child(name);
         if (button && button->button && acceptsTaps(*button) && reachable(placement, *button)) return button;
     }

@@ -17,8 +17,8 @@ const SceneObject* dialogOf(const SceneObject& object);
 // field of the topmost dialog that has one. nullptr when there is none.
 SceneObject* nextField(const Placement& placement, const SceneObject* focused, bool backwards);
 
-// The button that confirms the dialog holding `field`: its "ConfirmButton", "PostButton" or
-// "OKButton", when a tap could reach it. nullptr otherwise.
+// The button that confirms the dialog holding `field`: its "ConfirmButton", "PostButton",
+// "OKButton" or "FinishButton", when a tap could reach it. nullptr otherwise.
 SceneObject* confirmButton(const Placement& placement, const SceneObject& field);
 
 // The page button of the topmost dialog that has one a tap could reach: "NextArrow" or

@@ -3,6 +3,8 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 
+#include <algorithm>
+
 namespace qa::frontend {
 namespace {
 bool visibleChild(const SceneObject& o) { return o.shownSelf() && !o.destroyed(); }
@@ -10,6 +12,12 @@ Rect adjusted(const SceneObject& o) {
     auto& r = o.rect;
     auto& a = o.adjust;
     return Rect{r.x + a.x, r.y + a.y, r.w + a.w, r.h + a.h};
+}
+
+bool inside(const SceneObject& object, const SceneObject& ancestor) {
+    for (auto* o = &object; o; o = o->parent())
+        if (o == &ancestor) return true;
+    return false;
 }
 }  // namespace
 
@@ -72,6 +80,17 @@ float Placement::stackChildren(SceneObject& parent, const Placed& at) {
         y += r.h + layout.spacing;
     }
     return content;
+}
+
+// An object's subtree is the run of entries from it on, in tree order.
+void Placement::bringToFront(const SceneObject& object) {
+    auto it = index_.find(&object);
+    if (it == index_.end()) return;
+    auto first = it->second, last = first + 1;
+    while (last < objects_.size() && inside(*objects_[last].object, object)) ++last;
+    auto begin = objects_.begin();
+    std::rotate(begin + static_cast<std::ptrdiff_t>(first), begin + static_cast<std::ptrdiff_t>(last), objects_.end());
+    for (std::size_t i = first; i < objects_.size(); ++i) index_[objects_[i].object] = i;
 }
 
 }  // namespace qa::frontend

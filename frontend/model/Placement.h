@@ -34,6 +34,9 @@ public:
 
     const std::vector<Placed>& objects() const { return objects_; }
     const Placed* find(const SceneObject* object) const;
+    // Puts a placed object with everything in it last: drawn over the rest and first to take a
+    // tap (a button the keyboard brought up over other controls, KeyboardLift).
+    void bringToFront(const SceneObject& object);
 
 private:
     void place(SceneObject& object, Box box, Box clip, float alpha);

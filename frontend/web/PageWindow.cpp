@@ -1,6 +1,7 @@
 #include "frontend/web/PageWindow.h"
 
 #include "frontend/model/HitTest.h"
+#include "frontend/model/TextFit.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
@@ -20,6 +21,8 @@ PageWindow* thePage = nullptr;  // the page has one window and one thread
 
 EM_JS(float, qa_page_fit_canvas, (), { return Module.qaPage.fitCanvas(); });
 EM_JS(int, qa_page_canvas_width, (), { return document.getElementById("game").width; });
+EM_JS(float, qa_page_visible_top, (), { return Module.qaPage.visibleTop(); });
+EM_JS(float, qa_page_visible_height, (), { return Module.qaPage.visibleHeight(); });
 EM_JS(int, qa_page_canvas_height, (), { return document.getElementById("game").height; });
 EM_JS(void, qa_page_listen, (), { Module.qaPage.listen(); });
 EM_JS(void, qa_page_play, (const char* clip), { Module.qaPage.play(UTF8ToString(clip)); });
@@ -118,10 +121,19 @@ void PageWindow::draw(double millis) {
     int width = qa_page_canvas_width(), height = qa_page_canvas_height();
     view_ = Letterbox::fit(static_cast<float>(width), static_cast<float>(height));
     ui_.orient(view_.orientation);
+    followKeyboard(static_cast<float>(height) / pixelRatio_);
     canvas_.beginFrame(width, height);
     drawing_.draw(ui_, view_, static_cast<std::uint32_t>(millis));
     if (!drawn_) qa_page_first_frame();
     drawn_ = true;
+}
+
+// The part of the canvas the on-screen keyboard leaves visible, for the dialog being typed in.
+void PageWindow::followKeyboard(float cssHeight) {
+    float top = qa_page_visible_top(), height = qa_page_visible_height();
+    if (top < 0.5f && height > cssHeight - 0.5f) return ui_.keyboardLeaves(std::nullopt);
+    auto from = reference(0, top), to = reference(0, top + height);
+    ui_.keyboardLeaves(Box{0, from.y, Box::reference(view_.orientation).w, to.y - from.y});
 }
 
 std::string PageWindow::boxOf(const std::string& path) {
@@ -150,7 +162,10 @@ void PageWindow::followTextInput() {
         textInputFor_ = nullptr;
         return;
     }
-    auto b = view_.toOutput(placed->box);
+    // The remaining-characters line at the bottom of a multi-line field stays drawn in view.
+    Box field = placed->box;
+    if (auto counter = counterArea(*focused, field, 1); !counter.empty()) field.h = counter.y - field.y;
+    auto b = view_.toOutput(field);
     Box css{b.x / pixelRatio_, b.y / pixelRatio_, b.w / pixelRatio_, b.h / pixelRatio_};
     bool moved = std::abs(css.x - textInputBox_.x) > 0.5f || std::abs(css.y - textInputBox_.y) > 0.5f ||
                  std::abs(css.w - textInputBox_.w) > 0.5f || std::abs(css.h - textInputBox_.h) > 0.5f;

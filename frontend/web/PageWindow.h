@@ -6,7 +6,9 @@
 // the page's one canvas, scaled uniformly and letterboxed (a phone held upright shows the
 // landscape game with bars above and below). While an input field has focus, a real HTML
 // input lies over it, so the phone's keyboard, its input methods and paste work; its text is
-// handed to the field with the field's own rules.
+// handed to the field with the field's own rules. While the keyboard covers part of the page,
+// the canvas keeps its size and the dialog being typed in is lifted above the keyboard, the
+// HTML input with it.
 //
 // Lives on the page's one thread for as long as the page; expects a started device.
 
@@ -49,6 +51,7 @@ public:
 private:
     void draw(double millis);
     void followTextInput();
+    void followKeyboard(float cssHeight);
     Point reference(float cssX, float cssY) const;
 
     Device& device_;

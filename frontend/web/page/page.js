@@ -57,14 +57,40 @@ Module.qaPage = (() => {
   };
   const handTextToGame = () => withText(input.value, (p) => _qa_page_typed(p));
 
+  // The on-screen keyboard shrinks the visual viewport, and on some browsers the window too.
+  // Either way the canvas keeps the size it had before (the screen is not squeezed), and the
+  // game lifts the dialog being typed in into the part still visible.
+  let before = null;  // the window and the canvas height before the keyboard came up
+  const keepThroughKeyboard = (c) => {
+    const typing = input !== null && document.activeElement === input;
+    const shrunk = before !== null && typing && window.innerWidth === before.width && window.innerHeight < before.height;
+    const height = shrunk ? before.canvas + "px" : "";
+    if (c.style.height !== height) c.style.height = height;
+    if (!shrunk) before = {width: window.innerWidth, height: window.innerHeight, canvas: c.clientHeight};
+  };
+  const visible = () => {
+    const c = canvas();
+    const r = c.getBoundingClientRect();
+    const v = window.visualViewport;
+    const seenTop = v ? v.offsetTop : 0;
+    const seenBottom = Math.min(seenTop + (v ? v.height : window.innerHeight), window.innerHeight);
+    const top = Math.max(0, seenTop - r.top);
+    const bottom = Math.min(c.clientHeight, seenBottom - r.top);
+    return {top: top, height: Math.max(0, bottom - top)};
+  };
+
   return {
     fitCanvas() {
       const c = canvas();
+      keepThroughKeyboard(c);
       const ratio = window.devicePixelRatio || 1;
       const w = Math.round(c.clientWidth * ratio), h = Math.round(c.clientHeight * ratio);
       if (c.width !== w || c.height !== h) { c.width = w; c.height = h; }
       return ratio;
     },
+    // The part of the canvas the keyboard leaves visible, in its CSS pixels from its top.
+    visibleTop() { return visible().top; },
+    visibleHeight() { return visible().height; },
     listen() {
       const c = canvas();
       c.addEventListener("pointerdown", (e) => {
@@ -122,8 +148,10 @@ Module.qaPage = (() => {
         });
         document.body.appendChild(input);
       }
-      Object.assign(input.style, {left: x + "px", top: y + "px", width: w + "px", height: h + "px",
-                                  fontSize: fontPixels + "px"});
+      // Under 16 CSS pixels a phone's browser zooms the page into a focused field.
+      const r = canvas().getBoundingClientRect();
+      Object.assign(input.style, {left: r.left + x + "px", top: r.top + y + "px", width: w + "px", height: h + "px",
+                                  fontSize: Math.max(16, fontPixels) + "px"});
       if (!composing && input.value !== text) input.value = text;
       if (document.activeElement !== input) input.focus({preventScroll: true});
     },
