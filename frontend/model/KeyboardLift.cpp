@@ -26,13 +26,15 @@ std::vector<Lift> keyboardLifts(const Placement& placement, SceneObject& field, 
 
     Box fieldBox = placedField->box;
     float top = fieldBox.y, bottom = placedConfirm ? std::max(fieldBox.bottom(), placedConfirm->box.bottom()) : fieldBox.bottom();
-    float low = visible.y + kMargin, high = visible.bottom() - kMargin;
+    // Within the layout: where the page shows bars beside it, nothing is lifted into them.
+    auto screen = Box::reference(field.scene().orientation());
+    auto seen = visible.intersect(screen);
+    float low = seen.y + kMargin, high = seen.bottom() - kMargin;
     if (top >= low && bottom <= high) return {};
 
     bool fits = bottom - top <= high - low;
     float dy = fits ? (bottom > high ? high - bottom : low - top) : low - top;
     std::vector<Lift> lifts;
-    auto screen = Box::reference(field.scene().orientation());
     for (auto& child : dialog->children()) {
         auto* placed = placement.find(child.get());
         if (placed && !backdrop(placed->box, screen)) lifts.push_back(Lift{child.get(), dy, 0, false});
