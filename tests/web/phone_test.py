@@ -19,16 +19,14 @@ Prints "N passed, N failed" and exits non-zero on any failure."""
 
 import asyncio
 import os
-import subprocess
 import sys
-import tempfile
 import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
-from checks import free_port, run_script  # noqa: E402
-from round_test import APP_KEY, ROOM, Desktop  # noqa: E402
+from checks import run_script  # noqa: E402
+from round_test import ROOM, start_servers, stop_all  # noqa: E402
 
 UPRIGHT = (390, 844)
 SIDEWAYS = (844, 390)
@@ -189,14 +187,7 @@ async def safe_areas(c, tab, out):
 
 
 async def play(c, args, out):
-    port = free_port()
-    server = f"ws://127.0.0.1:{port}"
-    work = tempfile.mkdtemp(prefix="qagame-web-phone-")
-    roomd = subprocess.Popen([args.roomd, "--listen", f"127.0.0.1:{port}", "--web-root", args.dist],
-                             stdout=subprocess.DEVNULL, stderr=open(f"{work}/roomd.log", "w"),
-                             env=dict(os.environ, QAGAME_APP_KEY=APP_KEY, XDG_CONFIG_HOME=work))
-    os.makedirs(f"{work}/desktop", exist_ok=True)
-    master = Desktop(args.qagame, server, f"{work}/desktop")
+    port, roomd, master = start_servers(args, "qagame-web-phone-")
     browser = Browser()
     try:
         c.check(master.wait_shown("PrivateCanvas") and master.act("tap", "PrivateCanvas/OKButton"), "desktop: consent")
@@ -230,10 +221,7 @@ async def play(c, args, out):
                 if "exception" in line:
                     c.check(False, f"{name}: the page threw: {line}")
     finally:
-        browser.close()
-        master.stop()
-        roomd.terminate()
-        roomd.wait(10)
+        stop_all(browser, master, roomd)
 
 
 if __name__ == "__main__":

@@ -151,16 +151,27 @@ async def type_by_input_method(tab, text):
     await tab.compose("xiao", text)
 
 
-async def play(c, args, out):
-    roomd_port = free_port()
-    server = f"ws://127.0.0.1:{roomd_port}"
-    work = tempfile.mkdtemp(prefix="qagame-web-round-")
+def start_servers(args, prefix):
+    """The room server on a free port and the desktop device on it: the port, both processes."""
+    port = free_port()
+    work = tempfile.mkdtemp(prefix=prefix)
     # The room server serves the page on its own port; the page plays on the server it came from.
-    roomd = subprocess.Popen([args.roomd, "--listen", f"127.0.0.1:{roomd_port}", "--web-root", args.dist],
+    roomd = subprocess.Popen([args.roomd, "--listen", f"127.0.0.1:{port}", "--web-root", args.dist],
                              stdout=subprocess.DEVNULL, stderr=open(f"{work}/roomd.log", "w"),
                              env=dict(os.environ, QAGAME_APP_KEY=APP_KEY, XDG_CONFIG_HOME=work))
     os.makedirs(f"{work}/desktop", exist_ok=True)
-    master = Desktop(args.qagame, server, f"{work}/desktop")
+    return port, roomd, Desktop(args.qagame, f"ws://127.0.0.1:{port}", f"{work}/desktop")
+
+
+def stop_all(browser, master, roomd):
+    browser.close()
+    master.stop()
+    roomd.terminate()
+    roomd.wait(10)
+
+
+async def play(c, args, out):
+    roomd_port, roomd, master = start_servers(args, "qagame-web-round-")
     browser = Browser(host_rules=f"MAP {PAGE_HOST} 127.0.0.1")
     try:
         c.check(master.wait_shown("PrivateCanvas") and master.act("tap", "PrivateCanvas/OKButton"), "desktop: consent")
@@ -306,10 +317,7 @@ async def play(c, args, out):
             if "exception" in line:
                 c.check(False, "a page threw: " + line)
     finally:
-        browser.close()
-        master.stop()
-        roomd.terminate()
-        roomd.wait(10)
+        stop_all(browser, master, roomd)
 
 
 if __name__ == "__main__":
