@@ -62,7 +62,8 @@ public:
     virtual Move locateUser(const std::string& userId, const std::string& token) = 0;
     // A connect that follows a move: takes the user over from the node that gave the ticket
     // (no claimUser follows);
-    // 4105 for a ticket that is unknown, spent, expired, or not this user's or this node's.
+    // 4105 for a ticket that is unknown, spent, expired, or not this user's or this node's;
+    // 4102 when the user id has been claimed afresh on another node since the ticket was given.
     virtual void redeemTicket(const std::string& ticket, const std::string& userId, const std::string& token) = 0;
     virtual void releaseUser(const std::string& userId) = 0;
 

@@ -152,6 +152,9 @@ void RedisDirectory::markDown(const std::string& why) {
     if (!down_.exchange(true)) {
         metrics_.directoryUp = 0;
         log().error("room directory unavailable: {}", why);
+        // The keeper probes at once rather than at its next renewal: a blip ends in a moment.
+        { std::lock_guard lock(keeperMutex_); }
+        keeperWake_.notify_all();
     }
 }
 
@@ -303,7 +306,12 @@ Move RedisDirectory::locateUser(const std::string& userId, const std::string& to
 void RedisDirectory::redeemTicket(const std::string& ticket, const std::string& userId, const std::string& token) {
     std::string token256 = digest(token);
     Hold link(linkMutex_);
-    if (run(scripts::kRedeem, {ticket, userId, token256}, {REDIS_REPLY_INTEGER})->integer != 1) {
+    long long redeemed = run(scripts::kRedeem, {ticket, userId, token256}, {REDIS_REPLY_INTEGER})->integer;
+    if (redeemed == 2) {
+        throw RequestError(ErrorCode::UserIdInUse,
+                           fmt::format("user id {} has connected to another node since the move", userId));
+    }
+    if (redeemed != 1) {
         throw RequestError(ErrorCode::BadToken, "wrong, spent or expired ticket");
     }
     Hold records(recordsMutex_);
@@ -401,8 +409,9 @@ void RedisDirectory::keep() {
     RedisLink link(endpointOf(settings_), settings_.deadline);
     std::unique_lock lock(keeperMutex_);
     while (!stopping_) {
-        auto pause = down_ ? kProbeInterval : settings_.lease / kRenewalsPerLease;
-        keeperWake_.wait_for(lock, pause, [this] { return stopping_; });
+        bool wasDown = down_;
+        auto pause = wasDown ? kProbeInterval : settings_.lease / kRenewalsPerLease;
+        keeperWake_.wait_for(lock, pause, [this, wasDown] { return stopping_ || down_ != wasDown; });
         if (stopping_) {
             break;
         }

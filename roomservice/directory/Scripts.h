@@ -8,7 +8,9 @@
 //   PREFIX seq            creation counter
 //   PREFIX user:ID        hash: node, token (SHA-256 of the session token)
 //   PREFIX rooms-of:ID, users-of:ID   what a node registered, for clearing it up
-//   PREFIX ticket:T       hash: user, token, node (the node it lets him into); lives briefly
+//   PREFIX ticket:T       hash: user, token, node (the node it lets him into), from (the node
+//                         that gave it); lives briefly
+//   PREFIX ticket-of:ID   the user's one ticket: a new one spends the one before
 // An entry whose node has no lease counts as free. ARGV[2] is always the calling node's id.
 
 #include <string>
@@ -82,13 +84,17 @@ return 1
 )";
 
 // ARGV: prefix, node, ticket, user, token digest. Spends the ticket whatever it holds; 1 when
-// it was this user's for this node, and the user is then this node's.
+// it was this user's for this node, and the user is then this node's; 2 when a live node
+// other than the one that gave it holds the user id now (he connected afresh there).
 inline constexpr const char* kRedeem = R"(
 local p, me, user = ARGV[1], ARGV[2], ARGV[4]
 local ticket = p .. 'ticket:' .. ARGV[3]
-local t = redis.call('HMGET', ticket, 'user', 'token', 'node')
+local t = redis.call('HMGET', ticket, 'user', 'token', 'node', 'from')
 redis.call('DEL', ticket)
 if t[1] ~= user or t[2] ~= ARGV[5] or t[3] ~= me then return 0 end
+redis.call('DEL', p .. 'ticket-of:' .. user)
+local owner = redis.call('HGET', p .. 'user:' .. user, 'node')
+if owner and owner ~= me and owner ~= t[4] and redis.call('EXISTS', p .. 'node:' .. owner) == 1 then return 2 end
 redis.call('HSET', p .. 'user:' .. user, 'node', me, 'token', ARGV[5])
 redis.call('SADD', p .. 'users-of:' .. me, user)
 return 1
@@ -96,14 +102,19 @@ return 1
 
 // Opens the look-ups that hand out tickets. Their ARGV: prefix, node, ticket, user, token
 // digest, ticket lifetime in ms, then their own. The address of a live node, after storing
-// the ticket into it; nil for a node without a lease.
+// the ticket into it; nil for a node without a lease. A user holds one ticket at a time, so
+// however often he asks, the tickets in Redis are at most one per user id.
 inline constexpr const char* kIssue = R"(
 local function issue(owner)
   local address = redis.call('GET', ARGV[1] .. 'node:' .. owner)
   if not address then return nil end
+  local mine = ARGV[1] .. 'ticket-of:' .. ARGV[4]
+  local before = redis.call('GET', mine)
+  if before then redis.call('DEL', ARGV[1] .. 'ticket:' .. before) end
   local ticket = ARGV[1] .. 'ticket:' .. ARGV[3]
-  redis.call('HSET', ticket, 'user', ARGV[4], 'token', ARGV[5], 'node', owner)
+  redis.call('HSET', ticket, 'user', ARGV[4], 'token', ARGV[5], 'node', owner, 'from', ARGV[2])
   redis.call('PEXPIRE', ticket, ARGV[6])
+  redis.call('SET', mine, ARGV[3], 'PX', ARGV[6])
   return address
 end
 )";

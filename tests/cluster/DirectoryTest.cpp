@@ -3,6 +3,7 @@
 // the earliest-created match on any node, and a lost player rejoins through any node.
 
 #include <future>
+#include <thread>
 
 #include "tests/cluster/Cluster.h"
 
@@ -70,6 +71,43 @@ TEST_F(ThreeNodes, TicketIsOnlyForItsUserItsTokenAndItsNode) {
         auto late = std::make_unique<TestClient>(cluster.ports[0]);
         EXPECT_EQ(late->code("connect", fields), 4105) << c.what;
     }
+}
+
+// X is moved from node 1 towards node 0, leaves node 1 and connects afresh at node 2; the
+// ticket he kept must not put him on node 0 as well.
+TEST_F(ThreeNodes, ATicketRedeemedAfterAFreshConnectElsewhereFindsTheUserTaken) {
+    Player master = cluster.connect(0, "m");
+    master->ok("create", {{"name", "r"}, {"options", gameOptions(6)}});
+    Player x = cluster.connect(1, "x");
+    Json moved = x->call("join", {{"name", "r"}});
+    ASSERT_EQ(moved["code"], 4320);
+    x.client.reset();
+    Player again;
+    for (int tries = 0; tries < 100 && !again.client; ++tries) {  // node 1 lets him go once it sees him leave
+        auto client = std::make_unique<TestClient>(cluster.ports[2]);
+        Json reply = client->call("connect", connectFields("x"));
+        if (reply["ok"] == true) again = Player{std::move(client), "x", reply["token"]};
+        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(again.client) << "x could not connect afresh at node 2";
+    Json fields = connectFields("x");
+    fields["token"] = x.token;
+    fields["ticket"] = moved["move"]["ticket"];
+    auto late = std::make_unique<TestClient>(cluster.ports[0]);
+    EXPECT_EQ(late->code("connect", fields), 4102);
+    again->ok("ping");
+}
+
+// However often players ask to be moved, Redis holds one ticket per user id.
+TEST_F(ThreeNodes, RepeatedMovesLeaveOneTicketPerUser) {
+    Player master = cluster.connect(0, "m");
+    master->ok("create", {{"name", "r"}, {"options", gameOptions(6)}});
+    std::vector<Player> askers;
+    for (int i = 0; i < 5; ++i) askers.push_back(cluster.connect(1, "a" + std::to_string(i)));
+    for (int round = 0; round < 40; ++round) {
+        for (auto& a : askers) EXPECT_EQ(a->code("join", {{"name", "r"}}), 4320);
+    }
+    EXPECT_EQ(cluster.redis.cli("EVAL \"return #redis.call('KEYS', 'qagame:ticket:*')\" 0"), "5\n");
 }
 
 TEST_F(ThreeNodes, NamesAndUserIdsAreUniqueAcrossNodes) {

@@ -199,5 +199,24 @@ TEST_F(RedisOutage, OpenRoomsGoOnDirectoryCallsFailFastAndTheNodesRegisterAgain)
     expectEveryConnectionGone();
 }
 
+// A short blip: the node that saw the directory fail looks for it again at once and then
+// every half second, not only at its next renewal (a fifth of a lease of 10 s).
+TEST(ClusterFaults, AfterABlipTheNodeFindsRedisAgainWithinAProbe) {
+    roomd::log().set_level(spdlog::level::off);
+    Redis redis;
+    roomd::Settings s;
+    s.threads = 1;
+    s.cluster.address = redis.address();
+    s.cluster.lease = std::chrono::milliseconds(10000);
+    roomd::Server node(s);
+    std::uint16_t port = node.start("127.0.0.1:0");
+    redis.stop();
+    EXPECT_EQ(callOn(port, "a", "create", {{"name", "x"}})["code"], 4330);
+    redis.start();
+    auto back = until(std::chrono::seconds(5), [&] { return node.healthText() == "ok\ndirectory up\n"; });
+    EXPECT_LT(back, s.cluster.lease / 10) << "the renewal, not a probe, found Redis again";
+    EXPECT_EQ(callOn(port, "b", "create", {{"name", "x"}})["ok"], true);
+}
+
 }  // namespace
 }  // namespace qa::cluster::test
