@@ -31,6 +31,7 @@ from round_test import ROOM, start_servers, stop_all  # noqa: E402
 UPRIGHT = (390, 844)
 SIDEWAYS = (844, 390)
 KEYBOARD = 0.55  # of the screen's height an on-screen keyboard takes
+PROFILE = "ChangePersonalInformationCanvas/"
 ANSWER = "RoomCanvas/AnswerNowCanvas/"
 REVEAL = "RoomCanvas/ShowAnswerCanvas/"
 INPUT = "document.getElementById('field')"
@@ -117,17 +118,27 @@ async def join(c, tab, name, out):
     c.check(await tab.wait_shown("PrivateCanvas", 20), f"{name}: the consent gate is shown")
     await shoot(tab, out, name, "1-consent")
     await tab.tap("PrivateCanvas/OKButton", touch=True)
-    c.check(await tab.wait_shown("EnterRoomCanvas", 15), f"{name}: the link opens the join dialog once connected")
+    # No profile yet: the link asks for a name first; the editor opens with the keyboard in it.
+    c.check(await tab.wait_shown(PROFILE[:-1], 15), f"{name}: the link asks for a name first once connected")
+    await asyncio.sleep(0.2)
+    await check_input(c, tab, name, PROFILE + "NameInputField")
+    await tab.type("小" + name[0])
+    await tab.tap(PROFILE + "SignInputField", touch=True)
+    await tab.type("周末一起唱歌🎤")
+    await shoot(tab, out, name, "2-profile")
+    await with_keyboard(c, tab, name, PROFILE + "SignInputField", PROFILE + "PostButton", out, "2-profile")
+    await tab.tap(PROFILE + "PostButton", touch=True)
+    c.check(await tab.wait_shown("EnterRoomCanvas", 10), f"{name}: then the link opens the join dialog")
     await asyncio.sleep(0.2)
     field = "EnterRoomCanvas/RoomName"
     c.check(await tab.label(field) == ROOM, f"{name}: the link fills in the room's name")
     await check_input(c, tab, name, field)
-    await shoot(tab, out, name, "2-join")
-    await with_keyboard(c, tab, name, field, "EnterRoomCanvas/ConfirmButton", out, "2-join")
+    await shoot(tab, out, name, "3-join")
+    await with_keyboard(c, tab, name, field, "EnterRoomCanvas/ConfirmButton", out, "3-join")
     await tab.tap("EnterRoomCanvas/ConfirmButton", touch=True)
     c.check(await tab.wait_shown("RoomCanvas", 10), f"{name}: joins the room")
     await asyncio.sleep(0.3)
-    await shoot(tab, out, name, "3-room")
+    await shoot(tab, out, name, "4-room")
 
 
 async def answer(c, tab, name, text, out, turn):
@@ -138,10 +149,10 @@ async def answer(c, tab, name, text, out, turn):
     await check_input(c, tab, name, field)
     half = len(text) // 2
     await tab.type(text[:half])
-    await with_keyboard(c, tab, name, field, ANSWER + "FinishButton", out, "4-answer")
+    await with_keyboard(c, tab, name, field, ANSWER + "FinishButton", out, "5-answer")
     if turn:
         await hold(tab, SIDEWAYS)
-        await tab.screenshot(f"{out}/{name}-4-answer-turned.png")
+        await tab.screenshot(f"{out}/{name}-5-answer-turned.png")
         html = await input_rect(tab)
         c.check(await tab.label(field) == text[:half] and html and html["value"] == text[:half],
                 f"{name}: turned mid-answer, the typed text stays: {await tab.label(field)!r}")
@@ -152,7 +163,7 @@ async def answer(c, tab, name, text, out, turn):
     else:
         await tab.type(text[half:])
     c.check(await tab.label(field) == text, f"{name}: the whole answer typed: {await tab.label(field)!r}")
-    await shoot(tab, out, name, "4-answer")
+    await shoot(tab, out, name, "5-answer")
     await tab.tap(ANSWER + "FinishButton", touch=True)
 
 
@@ -166,9 +177,9 @@ async def reveal(c, tab, name, out, turn):
         await hold(tab, SIDEWAYS)
         c.check(await tab.shown(REVEAL[:-1]) and await tab.label(REVEAL + "ShowAnswer") == shown,
                 f"{name}: turned mid-reveal, the reveal and the shown answer stay")
-        await tab.screenshot(f"{out}/{name}-5-reveal-turned.png")
+        await tab.screenshot(f"{out}/{name}-6-reveal-turned.png")
         await hold(tab, UPRIGHT)
-    await shoot(tab, out, name, "5-reveal")
+    await shoot(tab, out, name, "6-reveal")
 
 
 async def safe_areas(c, tab, out):
