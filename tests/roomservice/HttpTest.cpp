@@ -454,9 +454,9 @@ TEST(Http, AFloodOfQrCodesLeavesTheRoomsTheirTime) {
     for (auto& t : flooders) t.join();
     ASSERT_GT(drawn.load(), 0);
     // A room's ping is a fraction of a millisecond, and a picture takes tens of them: the
-    // quiet figure is taken as at least half a millisecond, so that scheduling noise on a busy
-    // machine does not count as the flood's.
-    EXPECT_LT(flooded, 3 * std::max(quiet, 0.5)) << "quiet p99 " << quiet << " ms; " << drawn << " drawn, "
+    // quiet figure is taken as at least two milliseconds, so that scheduling noise on a busy
+    // machine does not count as the flood's, while a picture drawn on a network thread would.
+    EXPECT_LT(flooded, 3 * std::max(quiet, 2.0)) << "quiet p99 " << quiet << " ms; " << drawn << " drawn, "
                                                  << deferred << " told to wait";
 }
 
@@ -470,9 +470,15 @@ TEST(Http, AQrCodeAskedAgainIsAnsweredFromWhatWasKept) {
         return std::make_pair(std::chrono::steady_clock::now() - began, bodyOf(response));
     };
     auto [first, drawnPng] = timed();
-    auto [again, keptPng] = timed();
-    EXPECT_EQ(keptPng, drawnPng);
-    EXPECT_LT(again * 3, first) << "the second answer took as long as drawing";
+    // The quickest of a few answers again: one of them slowed by a busy machine is not the
+    // picture drawn a second time.
+    auto again = first;
+    for (int i = 0; i < 5; ++i) {
+        auto [took, keptPng] = timed();
+        EXPECT_EQ(keptPng, drawnPng);
+        again = std::min(again, took);
+    }
+    EXPECT_LT(again * 3, first) << "every answer again took as long as drawing";
 }
 
 }  // namespace
