@@ -2,9 +2,10 @@
 // configured loopback address, sets up the device and runs it in a window or headless.
 
 #include "app/EmbeddedServer.h"
-#include "app/GameSetup.h"
+#include "launcher/GameSetup.h"
 #include "invite/desktop/DesktopInvite.h"
 #include "frontend/Window.h"
+#include "frontend/model/HitTest.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
@@ -99,7 +100,7 @@ int play(const qa::Settings& settings) {
         return 1;
     }
     std::unique_ptr<qa::StdioControl> control;
-    if (settings.control == qa::ControlMode::stdio) control = std::make_unique<qa::StdioControl>(device, std::cin, std::cout);
+    if (settings.control == qa::ControlMode::stdio) control = std::make_unique<qa::StdioControl>(device, std::cin, std::cout, qa::frontend::coverOf);
     int code = 0;
     if (settings.headless)
         paced([&] {

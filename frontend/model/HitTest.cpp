@@ -94,4 +94,10 @@ bool reachable(const Placement& placement, const SceneObject& control) {
     return tapTarget(placement, centre) == &control;
 }
 
+const SceneObject* coverOf(SceneObject& root, const SceneObject& control) {
+    Placement placement;
+    placement.rebuild(root);
+    return coveredBy(placement, control);
+}
+
 }  // namespace qa::frontend

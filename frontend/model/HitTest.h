@@ -44,6 +44,9 @@ SceneObject* dialogButton(const Placement& placement, std::initializer_list<std:
 // shown dialog, its "CloseButton" (or else "BackButton").
 SceneObject* escapeButton(const Placement& placement);
 
+// coveredBy over the scene as it is laid out now: the headless driver's cover check.
+const SceneObject* coverOf(SceneObject& root, const SceneObject& control);
+
 // Whether a tap aimed at the middle of the control would reach it now.
 bool reachable(const Placement& placement, const SceneObject& control);
 

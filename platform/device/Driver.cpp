@@ -1,6 +1,5 @@
 #include "platform/device/Driver.h"
 
-#include "frontend/model/HitTest.h"
 #include "platform/device/Device.h"
 
 #include <chrono>
@@ -17,10 +16,8 @@ SceneObject& Driver::existing(std::string_view path) const {
 SceneObject& Driver::reachable(std::string_view path) {
     auto& object = existing(path);
     if (!object.interactable()) throw DriverError("\"" + std::string(path) + "\" is not shown or not interactable");
-    if (!refuseCovered_) return object;
-    frontend::Placement placement;
-    placement.rebuild(device_.scene().root());
-    if (auto* cover = frontend::coveredBy(placement, object))
+    if (!covered_) return object;
+    if (auto* cover = covered_(device_.scene().root(), object))
         throw DriverError("\"" + std::string(path) + "\" is covered by \"" + cover->path() + "\"");
     return object;
 }

@@ -2,10 +2,11 @@
 // The headless driver: acts on a device the way a player does, through the same bindings a
 // tap in the window runs. Every action names an object by its scene path and fails with a
 // `DriverError` when the object is missing, hidden, or lacks the control it needs, so a test
-// never passes by poking at something the player could not reach. A driver made with
-// `refuseCovered` also refuses a control that a shown panel drawn above it covers, as the front
-// end's hit test judges it from the scene's layout: a real tap there lands on the panel. The
-// automation channel drives that way. Main thread of the device.
+// never passes by poking at something the player could not reach. A driver given a cover check
+// also refuses a control that a shown panel drawn above it covers: a real tap there lands on
+// the panel. Judging that needs the scene's layout, which the front end knows and the device
+// does not, so the front end's hit test is handed in (frontend::coverOf) rather than included
+// here. The automation channel drives that way. Main thread of the device.
 
 #include "platform/core/Clock.h"
 
@@ -27,9 +28,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The shown object that takes a tap aimed at `control` instead of it, or nullptr.
+using CoverCheck = std::function<const SceneObject*(SceneObject& root, const SceneObject& control)>;
+
 class Driver {
 public:
-    explicit Driver(Device& device, bool refuseCovered = false) : device_(device), refuseCovered_(refuseCovered) {}
+    explicit Driver(Device& device, CoverCheck covered = {}) : device_(device), covered_(std::move(covered)) {}
 
     void tap(std::string_view path);                    // a button, or a toggle (switches it on / flips it)
     void type(std::string_view path, std::string text);  // replaces the input field's text, within its limit
@@ -55,7 +59,7 @@ private:
     SceneObject& reachable(std::string_view path);
     SceneObject& existing(std::string_view path) const;
     Device& device_;
-    bool refuseCovered_;
+    CoverCheck covered_;
 };
 
 }  // namespace qa

@@ -86,8 +86,8 @@ std::string jsonList(const std::vector<std::string>& names) { return nlohmann::j
 
 }  // namespace
 
-StdioControl::StdioControl(Device& device, std::istream& in, std::ostream& out)
-    : device_(device), driver_(device, true), out_(out), readsProcessInput_(&in == &std::cin) {
+StdioControl::StdioControl(Device& device, std::istream& in, std::ostream& out, CoverCheck covered)
+    : device_(device), driver_(device, std::move(covered)), out_(out), readsProcessInput_(&in == &std::cin) {
     reader_ = std::thread([this, &in] {
         std::string line;
         while (std::getline(in, line)) {

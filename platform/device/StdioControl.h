@@ -24,8 +24,9 @@ class Device;
 class StdioControl {
 public:
     // Reads `in` on a thread of its own; answers go to `out`. End of input asks the app to quit.
-    // A stream other than std::cin must end (or be at its end) before this is destroyed.
-    StdioControl(Device& device, std::istream& in, std::ostream& out);
+    // A stream other than std::cin must end (or be at its end) before this is destroyed. A
+    // command refuses a control that `covered` says a panel above it covers.
+    StdioControl(Device& device, std::istream& in, std::ostream& out, CoverCheck covered);
     ~StdioControl();
     StdioControl(const StdioControl&) = delete;
     StdioControl& operator=(const StdioControl&) = delete;

@@ -1,5 +1,6 @@
 #include "TestScene.h"
 
+#include "frontend/model/HitTest.h"
 #include "platform/device/StdioControl.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ protected:
     Device device{{dir, DeviceClock::Mode::Manual, 1, false, "s"}};
     std::istringstream in;
     std::ostringstream out;
-    StdioControl control{device, in, out};
+    StdioControl control{device, in, out, frontend::coverOf};
 };
 
 TEST_F(Control, AnswersEveryCommandWithOneLine) {
@@ -145,7 +146,7 @@ TEST(ControlBeforeTheFirstFrame, TakesNoCommandUntilTheFirstFrameHasRun) {
         loadCounterScene(device);
         std::istringstream in("tap Game/AddButton\n");
         std::ostringstream out;
-        StdioControl control{device, in, out};
+        StdioControl control{device, in, out, frontend::coverOf};
         // The reader thread takes the line at once; pumping for a while gives it every chance.
         for (int i = 0; i < 50; ++i) {
             control.pump();
