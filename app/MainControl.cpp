@@ -8,7 +8,6 @@
 #include "platform/prefs/Prefs.h"
 #include "platform/roomclient/RoomClient.h"
 #include "protocol/RoomProtocol.h"
-#include "rooms/EnterRoomControl.h"
 
 
 namespace qa {
@@ -161,20 +160,6 @@ Task MainControl::REconnection() {
 void MainControl::WarningShow(const std::string& warningText) {
     Warning->setShown(true);
     WarningText->text = warningText;
-}
-
-void MainControl::EnterRoomCanvasShow() {
-    if (isConnection)
-        EnterRoomControl::_instance->EnterRoomCanvas->setShown(true);
-    else
-        WarningShow("服务器连接失败，尝试重连");
-}
-
-void MainControl::CreateRoomCanvasShow() {
-    if (isConnection)
-        CreatRoomCanvas->setShown(true);
-    else
-        WarningShow("服务器连接失败，尝试重连");
 }
 
 // The kit hears of the end of play at quit and again at destruction, as it always has.

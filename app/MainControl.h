@@ -99,8 +99,8 @@ public:
     Task RetryConnect();                       // app/
     Task REconnection();                       // app/
     void WarningShow(const std::string& warningText);  // app/
-    void EnterRoomCanvasShow();                // app/
-    void CreateRoomCanvasShow();               // app/
+    void EnterRoomCanvasShow();                // rooms/: only once connected
+    void CreateRoomCanvasShow();               // rooms/
     void onQuit() override;         // app/: leave-game call
     void onDestroyed() override;                 // app/: leave-game call again
 

@@ -1,4 +1,4 @@
-#include "app/GameRegistry.h"
+#include "launcher/GameRegistry.h"
 
 #include "app/AppRegistry.h"
 #include "app/LoginRegistry.h"

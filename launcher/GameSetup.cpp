@@ -1,6 +1,6 @@
-#include "app/GameSetup.h"
+#include "launcher/GameSetup.h"
 
-#include "app/GameRegistry.h"
+#include "launcher/GameRegistry.h"
 #include "app/Services.h"
 #include "platform/account/StandIns.h"
 #include "platform/core/Registry.h"

@@ -4,7 +4,7 @@
 // and the room service is connected; the player confirms it himself. `screen=ROOM` makes the
 // page the room's shared screen (a television's browser) instead of a player's game.
 
-#include "app/GameSetup.h"
+#include "launcher/GameSetup.h"
 #include "app/MainControl.h"
 #include "frontend/web/PageWindow.h"
 #include "invite/Invitations.h"

@@ -31,6 +31,20 @@ const char* joinByNameNotice(int code) {
 const char* joinRandomNotice(int code) { return code == error::NoSuchRoom ? "没有符合条件的房间" : "加入房间失败"; }
 }  // namespace
 
+void MainControl::EnterRoomCanvasShow() {
+    if (isConnection)
+        EnterRoomControl::_instance->EnterRoomCanvas->setShown(true);
+    else
+        WarningShow("服务器连接失败，尝试重连");
+}
+
+void MainControl::CreateRoomCanvasShow() {
+    if (isConnection)
+        CreatRoomCanvas->setShown(true);
+    else
+        WarningShow("服务器连接失败，尝试重连");
+}
+
 void MainControl::getRoomDegitalChange(const std::string& roomNAME, std::int32_t roomSIZE, bool roomENTRYWAY,
                                        const BankChoice& questionBanks) {
     roomName = roomNAME;

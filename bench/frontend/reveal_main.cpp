@@ -6,7 +6,7 @@
 // device frame, drawing and presenting, without the 60 fps pacing. Prints median, p99 and worst
 // frame for each renderer. Run it from a release build.
 
-#include "app/GameSetup.h"
+#include "launcher/GameSetup.h"
 #include "bench/frontend/RevealScene.h"
 #include "bench/frontend/FrameTiming.h"
 #include "platform/core/SceneObject.h"

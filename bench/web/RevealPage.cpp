@@ -6,7 +6,7 @@
 // frames that were drawn are also counted apart. After the frames it publishes the figures as
 // `Module.qaBench` (milliseconds per frame) for bench/web/run.py to print.
 
-#include "app/GameSetup.h"
+#include "launcher/GameSetup.h"
 #include "bench/frontend/RevealScene.h"
 #include "frontend/web/PageWindow.h"
 #include "platform/core/SceneObject.h"

@@ -15,7 +15,7 @@
 // a field's own text at least 16 px (the browser zooms the page into a smaller one), controls
 // at least 44x44 px with 8 px between neighbours.
 
-#include "app/GameRegistry.h"
+#include "launcher/GameRegistry.h"
 #include "frontend/draw/TextRenderer.h"
 #include "frontend/model/Letterbox.h"
 #include "frontend/model/Placement.h"

@@ -1,6 +1,6 @@
 #include "tests/game_support/GameFixture.h"
 
-#include "app/GameSetup.h"
+#include "launcher/GameSetup.h"
 #include "app/MainControl.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/Prefs.h"

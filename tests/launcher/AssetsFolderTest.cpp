@@ -1,7 +1,7 @@
 // Where the game finds its assets: beside the program, installed beside its bin folder, in the
 // source tree of a build, or in the XDG data folders, in that order.
 
-#include "app/GameSetup.h"
+#include "launcher/GameSetup.h"
 
 #include <gtest/gtest.h>
 
