@@ -12,9 +12,10 @@
   (a self-signed certificate; there the service worker keeps the files): the first frame of a
   fresh browser, then of the same browser opening the page again, with what the second visit
   fetched from the network, and over https a third start with the network gone;
-- frame time of the reveal view in headless chromium (bench/web/RevealPage.cpp): median, p99
-  and worst of 600 frames, and median and p99 of those that were drawn again (a frame that looks
-  like the one before is not).
+- frame time of the reveal view in headless chromium (bench/web/RevealPage.cpp) while answers
+  arrive: median, p99 and worst of 600 frames, and median and p99 of those that were drawn again
+  (a frame that looks like the one before is not); at 1280x720, then on a phone held upright
+  (390x844) and sideways (844x390) at device pixel ratio 3 with the CPU slowed down 4x.
 
 Each time is printed with the load average and the cores the browser may use (e.g. run it as
 `taskset -c 0-2 bench/web/run.py` on cores kept free of builds). Usage: bench/web/run.py
@@ -68,12 +69,23 @@ def serve(folder):
     return httpd, port
 
 
-async def page_value(url, value, seconds):
-    """`value` of the page at `url` in a fresh browser, once the page has set it."""
+# A mid-range phone: chromium's CPU throttling slows the page's thread this many times.
+PHONE_CPU_SLOWDOWN = 4
+
+
+async def page_value(url, value, seconds, phone=None):
+    """`value` of the page at `url` in a fresh browser, once the page has set it; on `phone` (its
+    width and height in CSS pixels), at device pixel ratio 3 with the CPU slowed down as a
+    mid-range phone's."""
     browser = Browser()
     try:
         tab = await browser.tab()
-        await tab.size(1280, 720)
+        if phone:
+            await tab.call("Emulation.setDeviceMetricsOverride", width=phone[0], height=phone[1], deviceScaleFactor=3,
+                           mobile=True)
+            await tab.call("Emulation.setCPUThrottlingRate", rate=PHONE_CPU_SLOWDOWN)
+        else:
+            await tab.size(1280, 720)
         await tab.open(url)
         if not await tab.wait_for(f"window.Module && Module.{value}", seconds):
             raise RuntimeError(f"the page never set {value}: " + "; ".join(tab.console[-5:]))
@@ -185,11 +197,18 @@ async def main():
               f" fetched {fetched / 1e3:.1f} kB from the network{', from the service worker' if worker else ''}"
               f"{f', offline start {offline:.0f} ms' if offline is not None else ''}; {machine()}")
     httpd, port = serve(bench_page)
-    figures = await page_value(f"http://127.0.0.1:{port}/", "qaBench", 60)
-    print(f"reveal view frame (page step + finished drawing), headless chromium, 1280x720: "
-          f"p50 {figures['p50']:.2f} ms, p99 {figures['p99']:.2f} ms, worst {figures['worst']:.2f} ms"
-          f" over {figures['frames']} frames (target p99 under 8 ms); the {figures['drawn']} frames that were drawn again"
-          f" (the others looked like the frame before): p50 {figures['drawnP50']:.2f} ms, p99 {figures['drawnP99']:.2f} ms; {machine()}")
+    views = (("headless chromium, 1280x720", None, "target p99 under 8 ms"),
+             (f"a phone held upright, 390x844 at 3x, CPU slowed {PHONE_CPU_SLOWDOWN}x", (390, 844),
+              "targets p99 under 8 ms, no frame over 50 ms"),
+             (f"a phone held sideways, 844x390 at 3x, CPU slowed {PHONE_CPU_SLOWDOWN}x", (844, 390),
+              "targets p99 under 8 ms, no frame over 50 ms"))
+    for view, phone, target in views:
+        figures = await page_value(f"http://127.0.0.1:{port}/", "qaBench", 120, phone)
+        print(f"reveal view frame (page step + finished drawing) while answers arrive, {view}: "
+              f"p50 {figures['p50']:.2f} ms, p99 {figures['p99']:.2f} ms, worst {figures['worst']:.2f} ms"
+              f" over {figures['frames']} frames ({target}); the {figures['drawn']} frames that were drawn again"
+              f" (the others looked like the frame before): p50 {figures['drawnP50']:.2f} ms,"
+              f" p99 {figures['drawnP99']:.2f} ms; {machine()}")
     httpd.shutdown()
 
 
