@@ -50,14 +50,41 @@ Registry::Registry(const Settings& settings, const Clock& clock, Directory& dire
 
 Registry::~Registry() = default;
 
+constexpr int kMaxDirectoryWaiting = 64;
+
+void Registry::admitDirectoryCall(const Connection& connection) {
+    auto now = clock_.now();
+    if (directoryCalls_.size() > 4096) {
+        std::erase_if(directoryCalls_, [&](const auto& entry) { return now - entry.second.first >= std::chrono::seconds(1); });
+    }
+    auto& [windowStart, calls] = directoryCalls_[addressOf(connection.peer())];
+    if (now - windowStart >= std::chrono::seconds(1)) {
+        windowStart = now;
+        calls = 0;
+    }
+    if (++calls > settings_.limits.directoryCallsPerAddress) {
+        throw RequestError(ErrorCode::TooManyMessages, "too many requests for the room directory from this address");
+    }
+    if (directoryWaiting_.load() >= kMaxDirectoryWaiting) {
+        throw RequestError(ErrorCode::DirectoryUnavailable, "the room directory is busy: try again later");
+    }
+}
+
 template <class Ask>
-auto Registry::outsideLock(Ask ask) {
+auto Registry::outsideLock(const Connection& connection, Ask ask) {
+    if (!directory_.waits()) {
+        return ask();
+    }
+    admitDirectoryCall(connection);
+    directoryWaiting_.fetch_add(1);
     stateLock_.unlock();
     try {
         auto answer = ask();
+        directoryWaiting_.fetch_sub(1);
         stateLock_.lock();
         return answer;
     } catch (...) {
+        directoryWaiting_.fetch_sub(1);
         stateLock_.lock();
         throw;
     }
@@ -95,7 +122,7 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
             throw RequestError(ErrorCode::UserIdInUse, fmt::format("user id {} is already connected", request.userId));
         }
         std::string token = newToken();
-        outsideLock([&] {
+        outsideLock(connection, [&] {
             directory_.claimUser(request.userId, token);
             return true;
         });
@@ -110,7 +137,7 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
     }
     if (request.ticket) {
         // Redeeming makes the user this node's in the directory: no claim follows.
-        outsideLock([&] {
+        outsideLock(connection, [&] {
             directory_.redeemTicket(*request.ticket, request.userId, *request.token);
             return true;
         });
@@ -122,7 +149,7 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
             return Json{{"token", identity.token}, {"resumed", true}, {"heldRoom", nullptr}};
         }
     } else if (it == identities_.end()) {
-        Move move = outsideLock([&] { return directory_.locateUser(request.userId, *request.token); });
+        Move move = outsideLock(connection, [&] { return directory_.locateUser(request.userId, *request.token); });
         throw Moved(std::move(move), "the session lives on another node");
     }
     if (!sameSecret(*request.token, it->second.token)) {
@@ -253,7 +280,7 @@ Json Registry::create(Connection& connection, const std::string& name, RoomOptio
                            fmt::format("the room's properties would pass {} bytes", settings_.limits.maxRoomBytes));
     }
     auto room = std::make_unique<Room>(name, std::move(options), ++roomsCreated_);
-    outsideLock([&] {
+    outsideLock(connection, [&] {
         directory_.claimRoom(*room);
         return true;
     });
@@ -311,7 +338,7 @@ Room& Registry::roomNamed(Connection& connection, const std::string& text) {
     }
     const Identity& asking = identityOf(connection);
     Identity who{asking.userId, asking.token, nullptr, nullptr, nullptr, {}};
-    if (auto move = outsideLock([&] { return directory_.findRoom(text, who); })) {
+    if (auto move = outsideLock(connection, [&] { return directory_.findRoom(text, who); })) {
         throw Moved(*move, fmt::format("room \"{}\" lives on another node", text));
     }
     if (Room* room = findRoom(text)) {
@@ -323,7 +350,7 @@ Room& Registry::roomNamed(Connection& connection, const std::string& text) {
 Json Registry::joinRandom(Connection& connection, const PropertyMap& match) {
     Identity& asking = roomless(connection, "take a place");
     Identity who{asking.userId, asking.token, nullptr, nullptr, nullptr, {}};
-    auto pick = outsideLock([&] { return directory_.pickRoom(match, who); });
+    auto pick = outsideLock(connection, [&] { return directory_.pickRoom(match, who); });
     Identity& identity = roomless(connection, "take a place");
     if (pick) {
         if (pick->elsewhere) {

@@ -13,6 +13,7 @@
 // holds a place, erased when both are gone. A connection that has been taken over by a newer
 // one no longer points at the identity, so its late clean-up cannot touch the player.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -80,11 +81,14 @@ public:
     std::size_t memberCount() const QA_REQUIRES_SHARED(stateLock_);
 
 private:
-    // Runs `ask` (a call of the directory) with the state lock let go, and takes it again
-    // before returning or throwing what `ask` threw; whatever the caller knew of the state
-    // before the call, it must look up again after it.
+    // Runs `ask` (a call of the directory for `connection`) with the state lock let go, and
+    // takes it again before returning or throwing what `ask` threw; whatever the caller knew
+    // of the state before the call, it must look up again after it. A directory that waits
+    // takes at most directory_calls_per_address calls a second from one address (4007) and
+    // kMaxDirectoryWaiting at once from the whole node (4330).
     template <class Ask>
-    auto outsideLock(Ask ask) QA_REQUIRES(stateLock_);
+    auto outsideLock(const Connection& connection, Ask ask) QA_REQUIRES(stateLock_);
+    void admitDirectoryCall(const Connection& connection) QA_REQUIRES(stateLock_);
 
     Identity& identityOf(Connection& connection);
     // The connection's identity, while it holds no place and watches nothing (4202, 4205);
@@ -131,6 +135,9 @@ private:
     std::uint64_t roomsCreated_ QA_GUARDED_BY(stateLock_) = 0;
     RoomCodes codes_ QA_GUARDED_BY(stateLock_);
     Parking parking_ QA_GUARDED_BY(stateLock_);
+    // Per address: the start of its one-second window and the directory calls in it.
+    std::map<std::string, std::pair<Clock::time_point, int>> directoryCalls_ QA_GUARDED_BY(stateLock_);
+    std::atomic<int> directoryWaiting_{0};
 };
 
 }  // namespace qa::roomd

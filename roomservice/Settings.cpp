@@ -91,6 +91,7 @@ const std::vector<Key>& keys() {
         {"limits", "max_text_bytes", limit(&Limits::maxTextBytes, 1, 16 << 20)},
         {"limits", "max_keys", limit(&Limits::maxKeys, 1, 1024)},
         {"limits", "messages_per_second", limit(&Limits::messagesPerSecond, 1, 1'000'000)},
+        {"limits", "directory_calls_per_address", limit(&Limits::directoryCallsPerAddress, 1, 1'000'000)},
         {"limits", "max_queued_bytes", limit(&Limits::maxQueuedBytes, 1024, 1LL << 30)},
         {"limits", "max_http_header_bytes", limit(&Limits::maxHttpHeaderBytes, 1024, 1 << 20)},
         {"limits", "max_http_headers", limit(&Limits::maxHttpHeaders, 8, 1000)},

@@ -44,6 +44,9 @@ struct Limits {
     std::size_t maxParkedPerAddress = 64;
     // Watchers (shared screens) one room may have besides its players.
     int maxWatchers = 4;
+    // Requests that wait on a cluster's directory, from one address in one second; past it
+    // they are refused (4007) without asking Redis.
+    int directoryCallsPerAddress = 20;
 };
 
 struct Timeouts {

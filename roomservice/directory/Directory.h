@@ -55,6 +55,9 @@ class Directory {
 public:
     virtual ~Directory() = default;
 
+    // Whether the look-ups and claims wait on another machine.
+    virtual bool waits() const = 0;
+
     // A fresh connect: 4102 when the user id is in use on another node.
     virtual void claimUser(const std::string& userId, const std::string& token) = 0;
     // A connect with a token for a user id this node does not hold: the move to his node, or
@@ -80,6 +83,7 @@ public:
 
 class LocalDirectory final : public Directory {
 public:
+    bool waits() const override { return false; }
     void claimUser(const std::string&, const std::string&) override {}
     Move locateUser(const std::string&, const std::string&) override {
         throw RequestError(ErrorCode::BadToken, "wrong or expired session token");

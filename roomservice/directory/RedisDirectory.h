@@ -49,6 +49,8 @@ public:
     void stop();
     bool available() const { return !down_; }
 
+    bool waits() const override { return true; }
+
     void claimUser(const std::string& userId, const std::string& token) override;
     Move locateUser(const std::string& userId, const std::string& token) override;
     void redeemTicket(const std::string& ticket, const std::string& userId, const std::string& token) override;

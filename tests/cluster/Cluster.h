@@ -58,6 +58,7 @@ public:
     roomd::Settings nodeSettings() const {
         roomd::Settings s;
         s.limits.messagesPerSecond = 100000;
+        s.limits.directoryCallsPerAddress = 100000;  // every test client comes from 127.0.0.1
         s.threads = 2;
         s.cluster.address = redis.address();
         s.cluster.lease = kLease;

@@ -46,7 +46,8 @@ public:
         char pattern[] = "/tmp/qagame-node-XXXXXX";
         dir_ = ::mkdtemp(pattern);
         std::ofstream(dir_ / "roomd.toml") << "listen = \"127.0.0.1:" << port_ << "\"\n[cluster]\naddress = \"" << redis
-                                           << "\"\nlease_ms = " << kLease.count() << "\n";
+                                           << "\"\nlease_ms = " << kLease.count()
+                                           << "\n[limits]\ndirectory_calls_per_address = 100000\n";
         process_ = std::make_unique<Child>(std::vector<std::string>{QA_ROOMD_PROGRAM, "--config", (dir_ / "roomd.toml").string()},
                                            dir_ / "roomd.log");
         EXPECT_TRUE(waitForPort(port_));

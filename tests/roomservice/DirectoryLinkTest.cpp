@@ -3,6 +3,7 @@
 // compared as ratios, since the machine may be loaded.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -121,6 +122,28 @@ TEST(DirectoryLink, ASickDirectorysAnswerIsItsFaultAndCostsNoMoreThanTheDeadline
         EXPECT_EQ(httpBody(server.port(), "/healthz"), "ok\ndirectory down\n") << c.name;
         EXPECT_NE(httpBody(server.port(), "/metrics").find("qagame_directory_up 0"), std::string::npos) << c.name;
     }
+}
+
+// One address may not keep Redis busy for everyone: past directory_calls_per_address in a
+// second its requests are refused without reaching Redis, and a room's member plays on.
+TEST(DirectoryLink, OneAddressGetsItsShareOfTheDirectoryAndNoMore) {
+    std::atomic<int> lookUps{0};
+    FakeRedis redis([&](const RedisCommand& command) {
+        if (isFindRoom(command)) ++lookUps;
+        return FakeRedis::usual(command);
+    });
+    Settings s = clusterSettings(redis, 300ms);
+    s.limits.directoryCallsPerAddress = 10;
+    RoomServer server(s);
+    Player seeker = server.connect("seeker");  // one directory call already: the claim
+    int refused = 0;
+    for (int i = 0; i < 40; ++i) {
+        refused += seeker->code("join", {{"name", "elsewhere-" + std::to_string(i)}}) == 4007 ? 1 : 0;
+    }
+    // The window may turn once on a slow machine; without a bound all 40 reach Redis.
+    EXPECT_LE(lookUps.load(), 2 * s.limits.directoryCallsPerAddress);
+    EXPECT_EQ(lookUps.load() + refused, 40);
+    seeker->ok("ping");
 }
 
 // A node that Redis does not let in would refuse every player: it does not start, and says why.

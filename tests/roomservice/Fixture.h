@@ -18,7 +18,8 @@ namespace qa::roomd::test {
 // Connections on two network threads by default, so a room's members cross between them.
 inline Settings testSettings(int threads = 2) {
     Settings s;
-    s.limits.messagesPerSecond = 100000;  // only the flood test wants a low limit
+    s.limits.messagesPerSecond = 100000;  // only the flood tests want low limits
+    s.limits.directoryCallsPerAddress = 100000;
     s.sweepInterval = std::chrono::hours(1);  // the tests sweep by hand, after moving the clock
     s.threads = threads;
     return s;
