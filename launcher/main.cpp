@@ -77,7 +77,9 @@ int play(const qa::Settings& settings) {
     request.appId = settings.appId;
     request.appKey = settings.appKey;
     request.webRoot = settings.webRoot;
-    auto embedded = qa::startEmbeddedServerIfAbsent(request);
+    // A shared screen hosts nothing: the room it shows lives on the players' server, and a
+    // screen switched off must take no room down with it.
+    auto embedded = settings.screenRoom ? nullptr : qa::startEmbeddedServerIfAbsent(request);
     auto invitations = std::make_shared<qa::Invitations>(
         embedded ? std::optional<qa::OwnServer>(qa::OwnServer{
                        embedded->port(), [server = embedded.get()](const std::string& at) { server->listenAlso(at); },

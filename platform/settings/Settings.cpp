@@ -187,6 +187,7 @@ std::string Settings::describe() const {
         << " window=" << windowWidth << "x" << windowHeight << " account=" << account.objectId << "/"
         << name(account.login) << " compliance="
         << (compliance.error ? "error" : std::to_string(compliance.resultCode));
+    if (screenRoom) out << " screen=" << *screenRoom;
     return out.str();
 }
 

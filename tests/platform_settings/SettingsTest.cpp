@@ -154,7 +154,8 @@ TEST_F(SettingsTest, FlagsAndTheEnvironmentWinOverTheFile) {
     auto other = write("other.toml", "app_id = \"otherapp0123456789\"\n");
     Settings s = loaded({"--server", "wss://rooms.example.org", "--compliance-result", "403", "--headless",
                          "--clock", "manual", "--control", "stdio", "--seed", "12345", "--screenshot", "shot.png",
-                         "--list-questions", "PartyQuestion", "--account-login", "success", "--width", "800"});
+                         "--list-questions", "PartyQuestion", "--account-login", "success", "--width", "800",
+                         "--screen", "客厅"});
     EXPECT_EQ(s.server, "wss://rooms.example.org");
     EXPECT_EQ(s.logLevel, "warn") << "a value without a flag keeps the file's";
     EXPECT_EQ(s.compliance.resultCode, 403);
@@ -166,6 +167,7 @@ TEST_F(SettingsTest, FlagsAndTheEnvironmentWinOverTheFile) {
     EXPECT_EQ(s.seed, 12345u);
     EXPECT_EQ(s.screenshot, "shot.png");
     EXPECT_EQ(s.listQuestions, "PartyQuestion");
+    EXPECT_EQ(s.screenRoom, "客厅");
     EXPECT_EQ(s.account.login, LoginOutcome::success);
     EXPECT_EQ(s.windowWidth, 800);
     Settings upright = loaded({"--window", "720x1280"});
@@ -275,7 +277,7 @@ TEST_F(SettingsTest, HelpListsTheFlagsAndEndsTheRunCleanly) {
     ExitRequest help = refused({"--help"});
     EXPECT_EQ(help.code, 0);
     for (const char* flag : {"--config", "--server", "--data-dir", "--headless", "--clock", "--seed",
-                             "--screenshot", "--list-questions", "--log-level", "--account-login", "QAGAME_APP_KEY",
+                             "--screenshot", "--list-questions", "--screen", "--log-level", "--account-login", "QAGAME_APP_KEY",
                              "docs/qagame.toml", "personal, couple, marriage, party"})
         EXPECT_NE(help.message.find(flag), std::string::npos) << flag;
     EXPECT_EQ(help.message.find("Qa7rT2mX"), std::string::npos);
