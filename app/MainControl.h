@@ -154,6 +154,8 @@ public:
     bool getRoomOpened() const;                  // rooms/
     Task SetRoomOpenOrNot(bool isOpen);          // rooms/
     Task SetRoomVisibleOrNot(bool isvisible);    // rooms/
+    // rooms/ (ours): the room holds this many from now on, then "Size" shows it to everybody.
+    Task ChangeRoomSize(std::int32_t size);
     Task ChangeRoomPropert(PropertyMap newPropert);  // rooms/
 
     // ---- Question cycle: play/ ----

@@ -15,6 +15,7 @@ namespace room = protocol::room;
 constexpr const char* entryRandom = "条件匹配";
 constexpr const char* entryByName = "指定房名";
 constexpr const char* entryClosed = "关闭房间";
+constexpr std::int32_t smallestGroup = 3;  // option 0 of the size chooser
 }  // namespace
 
 RoomControl::RoomControl(SceneObject& owner) : Behaviour(owner) {
@@ -52,6 +53,7 @@ void RoomControl::resolveRoomFields() {
     for (std::size_t i = 0; i < EditorEntryWays.size(); ++i)
         EditorEntryWays[i] = &screen.require(std::string("RoomEditorCanvas/EditorEntryWays/") + ways[i]).requireToggle();
     HasTimeLimit = &screen.require("RoomEditorCanvas/HasTimeLimit").requireToggle();
+    EditorRoomSize = &screen.require("RoomEditorCanvas/EditorRoomSize").requireDropdown();
     Warning = &screen.require("RoomEditorCanvas/Warning");
     YouCanEditorRoom = &screen.require("YouCanEditorRoom");
     KickRoomMasterWarning = &screen.require("KickRoomMasterWarning");
@@ -123,6 +125,10 @@ void RoomControl::EditorButtonDown() {
     // The room's own limit, not this device's last edit: saving another change must not switch
     // on a limit the room does not have.
     HasTimeLimit->setSilently(NowroomPropert.getBool(room::TimeLimit));
+    // A couple room holds two, always; a group room three to six.
+    const bool couple = NowroomPropert.getBool(room::isCoupleRoom);
+    object().require("RoomEditorCanvas/EditorRoomSize").setShown(!couple);
+    EditorRoomSize->value = std::clamp(NowroomPropert.getInt(room::Size) - smallestGroup, 0, 3);
 }
 
 void RoomControl::ChangeRoomProps() {
@@ -133,6 +139,14 @@ void RoomControl::ChangeRoomProps() {
         Warning->setShown(true);
         return;
     }
+    const std::int32_t size = couple ? NowroomPropert.getInt(room::Size) : EditorRoomSize->value + smallestGroup;
+    const Room* current = main.client ? main.client->currentRoom() : nullptr;
+    const auto present = current ? static_cast<std::int32_t>(current->players.size()) : 0;
+    if (size < present) {
+        main.WarningShow("房间人数不能少于现有的 " + std::to_string(present) + " 人");
+        return;
+    }
+    if (size != NowroomPropert.getInt(room::Size)) main.ChangeRoomSize(size);
     PropertyMap changes;
     // Every bank is written, a hidden one with the value it was filled with.
     for (std::size_t i = 0; i < bankCount; ++i) changes.set(banks[i].lobbyKey, EditorQuestionBanks[i]->isOn());

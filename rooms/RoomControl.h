@@ -52,6 +52,7 @@ public:
     BankToggles EditorQuestionBanks{};             // rooms/
     std::array<Toggle*, 3> EditorEntryWays{};      // rooms/: random, by name only, closed
     Toggle* HasTimeLimit = nullptr;                // rooms/
+    Dropdown* EditorRoomSize = nullptr;            // rooms/ (ours): option i means i + 3 players
     SceneObject* Warning = nullptr;                // rooms/: editor notice, no applicable bank
     SceneObject* YouCanEditorRoom = nullptr;       // rooms/: no editing while answering
     SceneObject* KickRoomMasterWarning = nullptr;  // rooms/: the master cannot be kicked

@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "app/ServiceCall.h"
 #include "platform/roomclient/RoomClient.h"
+#include "protocol/RoomProtocol.h"
 
 namespace qa {
 
@@ -33,6 +34,15 @@ Task MainControl::SetRoomOpenOrNot(bool isOpen) { return setFlag(client, &Room::
 
 Task MainControl::SetRoomVisibleOrNot(bool isvisible) {
     return setFlag(client, &Room::visible, isvisible, &RoomClient::setRoomVisible);
+}
+
+// The service's limit first: a refusal (a player joined meanwhile) leaves "Size" telling the truth.
+Task MainControl::ChangeRoomSize(std::int32_t size) {
+    auto current = client;
+    if (co_await logged(current->setRoomMaxPlayers(size))) co_return;
+    PropertyMap shown;
+    shown.set(protocol::room::Size, size);
+    co_await logged(current->setRoomProperties(std::move(shown)));
 }
 
 Task MainControl::ChangeRoomPropert(PropertyMap newPropert) {

@@ -44,6 +44,7 @@ const Operations::Entry* Operations::entryOf(std::string_view op) {
         {"setPlayerProps", &Operations::setPlayerProps, Scope::room},
         {"setOpen", &Operations::setOpen, Scope::state},
         {"setVisible", &Operations::setVisible, Scope::state},
+        {"setMaxPlayers", &Operations::setMaxPlayers, Scope::state},
         {"event", &Operations::event, Scope::room},
         {"watch", &Operations::watch, Scope::state},
         {"dismissWatcher", &Operations::dismissWatcher, Scope::state},
@@ -175,6 +176,13 @@ Json Operations::setVisible(Connection& c, Fields& f) {
     bool value = f.required(f.boolean("value"), "value");
     f.finish();
     registry_.setVisible(c, value);
+    return Json::object();
+}
+
+Json Operations::setMaxPlayers(Connection& c, Fields& f) {
+    int value = f.required(f.integer("value", 1, settings_.limits.maxPlayers), "value");
+    f.finish();
+    registry_.setMaxPlayers(c, value);
     return Json::object();
 }
 

@@ -45,6 +45,7 @@ private:
     Json setPlayerProps(Connection& c, Fields& f) QA_REQUIRES_SHARED(registry_.stateLock());
     Json setOpen(Connection& c, Fields& f) QA_REQUIRES(registry_.stateLock());
     Json setVisible(Connection& c, Fields& f) QA_REQUIRES(registry_.stateLock());
+    Json setMaxPlayers(Connection& c, Fields& f) QA_REQUIRES(registry_.stateLock());
     Json event(Connection& c, Fields& f) QA_REQUIRES_SHARED(registry_.stateLock());
     Json watch(Connection& c, Fields& f) QA_REQUIRES(registry_.stateLock());
     Json dismissWatcher(Connection& c, Fields& f) QA_REQUIRES(registry_.stateLock());

@@ -528,6 +528,17 @@ void Registry::setVisible(Connection& connection, bool visible) {
     directory_.roomChanged(*room);
 }
 
+void Registry::setMaxPlayers(Connection& connection, int maxPlayers) {
+    auto [room, player] = activePlace(connection);
+    requireMasterRights(*room, *player);
+    if (static_cast<std::size_t>(maxPlayers) < room->players().size()) {
+        throw RequestError(ErrorCode::BadField, "maxPlayers " + std::to_string(maxPlayers) + " is below the " +
+                                                    std::to_string(room->players().size()) + " players in the room");
+    }
+    room->setMaxPlayers(maxPlayers);
+    directory_.roomChanged(*room);
+}
+
 void Registry::raiseEvent(Connection& connection, const EventRequest& event) {
     auto [room, player] = activePlace(connection);
     room->deliver(*player, event);

@@ -66,6 +66,8 @@ public:
     void setPlayerProps(Connection& connection, const PropertyMap& changes) QA_REQUIRES_SHARED(stateLock_);
     void setOpen(Connection& connection, bool open) QA_REQUIRES(stateLock_);
     void setVisible(Connection& connection, bool visible) QA_REQUIRES(stateLock_);
+    // Never below the players the room holds (active and inactive).
+    void setMaxPlayers(Connection& connection, int maxPlayers) QA_REQUIRES(stateLock_);
     void raiseEvent(Connection& connection, const EventRequest& event) QA_REQUIRES_SHARED(stateLock_);
 
     // Gives up every place whose TTL ran out and removes every empty room whose TTL ran out.

@@ -100,6 +100,7 @@ public:
     void mergePlayerProps(Player& player, const PropertyMap& changes);
     void setOpen(bool open);
     void setVisible(bool visible);
+    void setMaxPlayers(int maxPlayers) { options_.maxPlayers = maxPlayers; }
     void deliver(const Player& sender, const EventRequest& event);
 
     Json snapshot(const Player& you) const;

@@ -392,6 +392,10 @@ CallbackAwaitable<Done> RoomClient::setRoomVisible(bool visible) {
     return impl_->operation("setVisible", {{"value", visible}});
 }
 
+CallbackAwaitable<Done> RoomClient::setRoomMaxPlayers(std::int32_t maxPlayers) {
+    return impl_->operation("setMaxPlayers", {{"value", maxPlayers}});
+}
+
 CallbackAwaitable<Done> RoomClient::sendEvent(std::uint8_t code, PropertyMap payload, ReceiverGroup receivers) {
     return impl_->operation("event", {{"code", code}, {"data", toJson(payload)}, {"group", static_cast<int>(receivers)}});
 }

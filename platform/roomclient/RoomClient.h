@@ -114,6 +114,7 @@ public:
     CallbackAwaitable<Done> setPlayerProperties(PropertyMap changes);
     CallbackAwaitable<Done> setRoomOpen(bool open);
     CallbackAwaitable<Done> setRoomVisible(bool visible);
+    CallbackAwaitable<Done> setRoomMaxPlayers(std::int32_t maxPlayers);
     CallbackAwaitable<Done> sendEvent(std::uint8_t code, PropertyMap payload, ReceiverGroup receivers);
     CallbackAwaitable<Done> sendEvent(std::uint8_t code, PropertyMap payload, std::vector<std::int32_t> targetActorIds);
 

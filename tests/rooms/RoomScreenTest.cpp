@@ -151,6 +151,37 @@ TEST_F(RoomScreenTest, NoEditingWhileAQuestionIsAnswered) {
     EXPECT_FALSE(master.call([](Driver& d) { return d.shown("RoomCanvas/RoomEditorCanvas"); }));
 }
 
+// The room of four is full with four; the master makes it five and the next friend gets in,
+// then cannot make it smaller than the players present.
+TEST_F(RoomScreenTest, TheMasterChangesTheRoomSizeNeverBelowThePlayersPresent) {
+    auto& third = addDevice({.seed = 3});
+    auto& fourth = addDevice({.seed = 4});
+    auto& fifth = addDevice({.seed = 5});
+    joinRoomByName(third, "客厅");
+    joinRoomByName(fourth, "客厅");
+    ASSERT_TRUE(waitConnected(fifth));
+    confirmJoinByName(fifth, "客厅");
+    ASSERT_TRUE(waitLabel(fifth, "EnterRoomCanvas/Warning/WarningText", "房间已满，请加入其他房间"));
+    fifth.call([](Driver& d) { d.tap("EnterRoomCanvas/Warning/CloseButton"); });
+
+    auto chooseSize = [&](int option) {
+        master.call([&](Driver& d) {
+            d.tap("RoomCanvas/Header/EditorButton");
+            d.choose("RoomCanvas/RoomEditorCanvas/EditorRoomSize", option);
+            d.tap("RoomCanvas/RoomEditorCanvas/ConfirmButton");
+        });
+    };
+    chooseSize(2);  // 5人
+    for (auto* device : {&master, &player}) EXPECT_TRUE(waitHeader(*device, "客厅|5人|条件匹配|10-1|不限时"));
+    fifth.call([](Driver& d) { d.tap("EnterRoomCanvas/ConfirmButton"); });
+    ASSERT_TRUE(waitShown(fifth, "RoomCanvas"));
+
+    chooseSize(0);  // 3人, with five present
+    EXPECT_TRUE(waitLabel(master, "Notices/Warning/WarningText", "房间人数不能少于现有的 5 人"));
+    EXPECT_TRUE(shown(master, "RoomCanvas/RoomEditorCanvas")) << "the editor stays open";
+    EXPECT_EQ(header(player), "客厅|5人|条件匹配|10-1|不限时");
+}
+
 class CoupleRoomScreenTest : public GameFixture {};
 
 TEST_F(CoupleRoomScreenTest, TheEditorHidesThePartyBankAndSavesItAsFilled) {

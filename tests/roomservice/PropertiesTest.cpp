@@ -75,6 +75,7 @@ TEST(MasterOnly, OnlyTheMasterChangesRoomPropertiesAndFlags) {
         {__LINE__, "setRoomProps", {{"props", {{"TimeLimit", true}}}}},
         {__LINE__, "setOpen", {{"value", false}}},
         {__LINE__, "setVisible", {{"value", false}}},
+        {__LINE__, "setMaxPlayers", {{"value", 5}}},
     };
     for (bool masterOnly : {true, false}) {
         for (const auto& w : writes) {
@@ -96,6 +97,23 @@ TEST(MasterOnly, OnlyTheMasterChangesRoomPropertiesAndFlags) {
             guest->ok("setPlayerProps", {{"props", {{"ready", true}}}});
         }
     }
+}
+
+// The room's size changes while it lives, never below the players it holds (an inactive place
+// counts), and a join follows the new size.
+TEST(RoomSize, ChangesButNeverBelowThePlayersHeld) {
+    RoomServer rs;
+    Player master = rs.connect("m");
+    Player guest = rs.connect("g");
+    master->ok("create", {{"name", "r"}, {"options", {{"maxPlayers", 2}}}});
+    guest->ok("join", {{"name", "r"}});
+    Player third = rs.connect("t");
+    EXPECT_EQ(third->code("join", {{"name", "r"}}), 4302);
+    EXPECT_EQ(master->code("setMaxPlayers", {{"value", 1}}), 4002);
+    EXPECT_EQ(master->code("setMaxPlayers", {{"value", 0}}), 4002);
+    master->ok("setMaxPlayers", {{"value", 3}});
+    third->ok("join", {{"name", "r"}});
+    EXPECT_EQ(master->code("setMaxPlayers", {{"value", 2}}), 4002);
 }
 
 TEST_F(TwoInARoom, MapsStopAtTheKeyLimitAcrossMerges) {
