@@ -163,6 +163,16 @@ def start_servers(args, prefix):
     return port, roomd, Desktop(args.qagame, f"ws://127.0.0.1:{port}", f"{work}/desktop")
 
 
+def make_room(c, master, room):
+    """The desktop device passes the consent gate and makes `room` with the party bank."""
+    c.check(master.wait_shown("PrivateCanvas") and master.act("tap", "PrivateCanvas/OKButton"), "desktop: consent")
+    c.check(master.open_once_connected("StartCanvas/CreateRoomButton", "CreatRoomCanvas"), "desktop: create dialog")
+    master.act("type", "CreatRoomCanvas/RoomNameInputfield", room)
+    master.act("toggle", "CreatRoomCanvas/QuestionBankToggles/PartyBank", "on")
+    c.check(master.act("tap", "CreatRoomCanvas/ConfirmButton") and master.wait_shown("RoomCanvas"),
+            "desktop: the room is made")
+
+
 def stop_all(browser, master, roomd):
     browser.close()
     master.stop()
@@ -174,12 +184,7 @@ async def play(c, args, out):
     roomd_port, roomd, master = start_servers(args, "qagame-web-round-")
     browser = Browser(host_rules=f"MAP {PAGE_HOST} 127.0.0.1")
     try:
-        c.check(master.wait_shown("PrivateCanvas") and master.act("tap", "PrivateCanvas/OKButton"), "desktop: consent")
-        c.check(master.open_once_connected("StartCanvas/CreateRoomButton", "CreatRoomCanvas"), "desktop: create dialog")
-        master.act("type", "CreatRoomCanvas/RoomNameInputfield", ROOM)
-        master.act("toggle", "CreatRoomCanvas/QuestionBankToggles/PartyBank", "on")
-        c.check(master.act("tap", "CreatRoomCanvas/ConfirmButton") and master.wait_shown("RoomCanvas"),
-                "desktop: the room is made")
+        make_room(c, master, ROOM)
 
         # The laptop opens a link by the room's name; the phone opens the one the laptop's
         # invite panel gives, by the room's short code.

@@ -15,15 +15,13 @@ Prints "N passed, N failed" and exits non-zero on any failure."""
 
 import asyncio
 import os
-import subprocess
 import sys
-import tempfile
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
-from checks import free_port, run_script  # noqa: E402
-from round_test import APP_KEY, PAGE_HOST, Desktop, read_qr_code  # noqa: E402
+from checks import run_script  # noqa: E402
+from round_test import PAGE_HOST, make_room, read_qr_code, start_servers, stop_all  # noqa: E402
 
 ROOM = "客厅"
 SCREEN = "ScreenCanvas/"
@@ -67,21 +65,10 @@ def time_limit_on(master):
 
 
 async def play(c, args, out):
-    port = free_port()
-    work = tempfile.mkdtemp(prefix="qagame-web-screen-")
-    roomd = subprocess.Popen([args.roomd, "--listen", f"127.0.0.1:{port}", "--web-root", args.dist],
-                             stdout=subprocess.DEVNULL, stderr=open(f"{work}/roomd.log", "w"),
-                             env=dict(os.environ, QAGAME_APP_KEY=APP_KEY, XDG_CONFIG_HOME=work))
-    os.makedirs(f"{work}/desktop", exist_ok=True)
-    master = Desktop(args.qagame, f"ws://127.0.0.1:{port}", f"{work}/desktop")
+    port, roomd, master = start_servers(args, "qagame-web-screen-")
     browser = Browser(host_rules=f"MAP {PAGE_HOST} 127.0.0.1")
     try:
-        c.check(master.wait_shown("PrivateCanvas") and master.act("tap", "PrivateCanvas/OKButton"), "desktop: consent")
-        c.check(master.open_once_connected("StartCanvas/CreateRoomButton", "CreatRoomCanvas"), "desktop: create dialog")
-        master.act("type", "CreatRoomCanvas/RoomNameInputfield", ROOM)
-        master.act("toggle", "CreatRoomCanvas/QuestionBankToggles/PartyBank", "on")
-        c.check(master.act("tap", "CreatRoomCanvas/ConfirmButton") and master.wait_shown("RoomCanvas"),
-                "desktop: the room is made")
+        make_room(c, master, ROOM)
 
         screen, phone = await browser.tab(), await browser.tab()
         await screen.size(1920, 1080)
@@ -165,10 +152,7 @@ async def play(c, args, out):
                 if "exception" in line:
                     c.check(False, "a page threw: " + line)
     finally:
-        browser.close()
-        master.stop()
-        roomd.terminate()
-        roomd.wait(10)
+        stop_all(browser, master, roomd)
 
 
 if __name__ == "__main__":
