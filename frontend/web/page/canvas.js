@@ -11,6 +11,10 @@ Module.qaCanvas = (() => {
                 '"Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", sans-serif';
   const metrics = new Map();
   let blank = true;  // nothing drawn yet, or the browser dropped what was drawn
+  // The list drawn last, and the part of the canvas this frame draws again (null: all of it).
+  let last = null;
+  let damage = null;
+  const lengths = [0, 3, 2, 6, 7, 9, 7, 5, 1, 4, 8];  // of each command, its numbers included
 
   const css = (rgba) => `rgba(${rgba >>> 24},${(rgba >>> 16) & 255},${(rgba >>> 8) & 255},${(rgba & 255) / 255})`;
   const font = (pixels, bold) => `${bold ? "bold " : ""}${pixels}px ${fonts}`;
@@ -46,12 +50,20 @@ Module.qaCanvas = (() => {
     return m;
   };
 
+  // Only the part that changed is drawn again: everything drawn is cut to it.
+  const keepToDamage = (c) => {
+    if (!damage) return;
+    c.beginPath();
+    c.rect(damage[0], damage[1], damage[2] - damage[0], damage[3] - damage[1]);
+    c.clip();
+  };
   const clear = (c, rgba) => {
     // One saved state is kept open at all times: the clip lives in it.
     c.restore();
+    c.save();
+    keepToDamage(c);
     c.fillStyle = css(rgba | 255);
     c.fillRect(0, 0, canvas().width, canvas().height);
-    c.save();
   };
   const rounded = (c, x, y, w, h, r, rgba) => {
     c.fillStyle = css(rgba);
@@ -83,6 +95,7 @@ Module.qaCanvas = (() => {
   const clip = (c, x, y, w, h) => {
     c.restore();
     c.save();
+    keepToDamage(c);
     if (w < 0) return;
     c.beginPath();
     c.rect(x, y, w, h);
@@ -128,6 +141,52 @@ Module.qaCanvas = (() => {
       }
     }
   };
+  // Where a command of a list draws, in canvas pixels [left, top, right, bottom]; null for one
+  // that draws nothing, undefined when that cannot be told (a picture already dropped).
+  const reach = (u, f, i) => {
+    const kept = (handle, x, y) => {
+      const e = made.get(handle);
+      if (!e) return undefined;
+      const left = Math.round(x) - e.margin, top = Math.round(y) - e.margin;
+      return [left, top, left + e.picture.width, top + e.picture.height];
+    };
+    switch (u[i]) {
+    case 3: case 4: case 10: {
+      const at = u[i] === 10 ? i + 1 : i;
+      return [f[at + 1], f[at + 2], f[at + 1] + f[at + 3], f[at + 2] + f[at + 4]];
+    }
+    case 5: case 9: return kept(u[i + 1], f[i + 2], f[i + 3]);
+    case 6: {
+      const w = f[i + 5];
+      return [Math.min(f[i + 1], f[i + 3]) - w, Math.min(f[i + 2], f[i + 4]) - w,
+              Math.max(f[i + 1], f[i + 3]) + w, Math.max(f[i + 2], f[i + 4]) + w];
+    }
+    default: return null;
+    }
+  };
+  // The part of the canvas where this list differs from the last one drawn, command by
+  // command; null when the whole canvas is drawn again (a different shape of list, a changed
+  // clip or size, something whose place cannot be told).
+  const union = (a, b) => a ? [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3])] : b;
+  const changedPart = (u, f, at, count) => {
+    if (!last || last.u.length !== count) return null;
+    const lu = last.u, lf = last.f;
+    let part = null;
+    for (let i = 0; i < count;) {
+      const kind = u[at + i];
+      if (kind !== lu[i] || !lengths[kind]) return null;
+      let same = true;
+      for (let k = 1; k < lengths[kind]; ++k) same = same && u[at + i + k] === lu[i + k];
+      if (!same) {
+        const now = reach(u, f, at + i), before = reach(lu, lf, i);
+        if (now === null || before === null || now === undefined || before === undefined) return null;
+        part = union(union(part, now), before);
+      }
+      i += lengths[kind];
+    }
+    if (!part) return null;
+    return [Math.floor(part[0]) - 2, Math.floor(part[1]) - 2, Math.ceil(part[2]) + 2, Math.ceil(part[3]) + 2];
+  };
   const offscreen = (width, height) => {
     const picture = document.createElement("canvas");
     picture.width = width;
@@ -139,8 +198,11 @@ Module.qaCanvas = (() => {
     framesDrawn: 0,  // for the frame-time benchmark
     frame(u, f, at, count, changed) {
       if (!changed && !blank) return;
+      damage = blank ? null : changedPart(u, f, at, count);
       blank = false;
       play(u, f, at, count);
+      const words = u.slice(at, at + count);
+      last = {u: words, f: new Float32Array(words.buffer)};
       this.framesDrawn++;
     },
     measure(text, pixels, bold) {
