@@ -141,7 +141,7 @@ TEST_F(CreateRoomTest, RoomNamesAreTrimmedWhenCreatedAndJoined) {
     EXPECT_EQ(onMain(master, [](MainControl& m) { return m.client->currentRoom()->name; }), "周末派对");
     EXPECT_EQ(label(master, "RoomCanvas/Header/roomName"), "周末派对");
     joinRoomByName(guest, "周末派对 ");
-    EXPECT_EQ(memberCount(master), 2);
+    EXPECT_TRUE(waitFor(master, [](Driver&) { return memberCountHere() == 2; }));
 }
 
 }  // namespace
