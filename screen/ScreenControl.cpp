@@ -57,6 +57,7 @@ ScreenControl::ScreenControl(SceneObject& owner) : Behaviour(owner) {
     question_ = &screen.require("Answering/QuestionBox/Question").requireLabel();
     countdown_ = &screen.require("Answering/Countdown");
     seconds_ = &screen.require("Answering/Countdown/Seconds").requireLabel();
+    secondsUnit_ = &screen.require("Answering/Countdown/Unit").requireLabel();
     answered_ = &screen.require("Answering/Answered").requireLabel();
     reveal_ = &screen.require("Reveal");
     revealQuestion_ = &screen.require("Reveal/RevealQuestion").requireLabel();
@@ -290,7 +291,10 @@ void ScreenControl::onFrame() {
     const auto now = deviceNow();
     if (shownPhase_ == protocol::screen::answering && countdown_->shownSelf()) {
         const auto left = std::chrono::duration<double>(kTimeLimit - (now - phaseSince_)).count();
-        seconds_->text = std::to_string(std::max(0, static_cast<int>(std::ceil(left))));
+        const int whole = std::max(0, static_cast<int>(std::ceil(left)));
+        seconds_->text = std::to_string(whole);
+        // The phones say the time is up now; the master reveals a little later.
+        secondsUnit_->text = whole > 0 ? "秒" : "时间到";
     }
     if (shownPhase_ == protocol::screen::reveal) {
         const bool opening = now - phaseSince_ < kOpening;

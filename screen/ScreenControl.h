@@ -78,6 +78,7 @@ private:
     Label* question_ = nullptr;
     SceneObject* countdown_ = nullptr;
     Label* seconds_ = nullptr;
+    Label* secondsUnit_ = nullptr;
     Label* answered_ = nullptr;
     SceneObject* reveal_ = nullptr;
     Label* revealQuestion_ = nullptr;

@@ -115,5 +115,25 @@ TEST_F(ScreenTest, CardsShowEachPlayersAvatarOrAccountPicture) {
     EXPECT_EQ(picture(screen, screenCard(0, "Photo")), "avatar/01");
 }
 
+TEST_F(ScreenTest, TheCountdownRunsWithTheTimeLimit) {
+    auto everyone = seat({"阿明", "小红"}, RoomChoice{.name = "限时"});
+    auto& master = *everyone[0];
+    turnOnTimeLimit(master);
+    auto& screen = screenOf("限时");
+    ASSERT_TRUE(waitFor(screen, [](Driver& d) { return !d.shown("ScreenCanvas/Connecting"); }));
+    drawQuestion(master);
+    sendQuestion(master, everyone);
+    ASSERT_TRUE(waitShown(screen, "ScreenCanvas/Answering/Countdown"));
+    constexpr const char* seconds = "ScreenCanvas/Answering/Countdown/Seconds";
+    constexpr const char* unit = "ScreenCanvas/Answering/Countdown/Unit";
+    ASSERT_TRUE(waitLabel(screen, seconds, "20"));
+    screen.call([](Driver& d) { d.advance(Seconds(5.5)); });
+    ASSERT_TRUE(waitLabel(screen, seconds, "15"));
+    EXPECT_EQ(label(screen, unit), "秒");
+    screen.call([](Driver& d) { d.advance(Seconds(15)); });
+    ASSERT_TRUE(waitLabel(screen, seconds, "0"));
+    EXPECT_EQ(label(screen, unit), "时间到");
+}
+
 }  // namespace
 }  // namespace qa::testing
