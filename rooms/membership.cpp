@@ -115,7 +115,10 @@ void MainControl::onMasterChanged(const RoomPlayer& master) {
     RoomControl::_instance->ShowRoomPropert(getRoomPropert());
     ChangeCard();
     const Room* room = client->currentRoom();
-    if (room && room->ownPlayerIsMaster() && RoomIsAnswering) takeOverQuestionCycle();
+    if (!room || !room->ownPlayerIsMaster()) return;
+    // The room's time limit, as its settings show, now times this device's questions.
+    isTimeLimit = room->properties.getBool(protocol::room::TimeLimit);
+    if (RoomIsAnswering) takeOverQuestionCycle();
 }
 
 void MainControl::ExitRoom() { RoomControl::_instance->ExitWarningShow(); }
