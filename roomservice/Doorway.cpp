@@ -16,6 +16,7 @@
 
 #include "roomservice/HttpChecks.h"
 #include "roomservice/Log.h"
+#include "roomservice/Parking.h"
 #include "roomservice/Service.h"
 
 namespace qa::roomd {
@@ -119,6 +120,11 @@ void Doorway<Stream>::requestRead(beast::error_code ec) {
         return;
     }
     bool keepAlive = request.keep_alive();
+    std::string_view target(request.target().data(), request.target().size());
+    if (target.substr(0, target.find_first_of("?#")) == "/metrics" && !mayScrape(addressOf(peer_), lane_.settings)) {
+        refuse(http::status::not_found, "404 not found");
+        return;
+    }
     if (lane_.routes.answersLater(request)) {
         answerLater(request, keepAlive);
         return;
@@ -154,6 +160,12 @@ std::optional<http::status> Doorway<Stream>::refusal(const HttpRequest& request)
 
 template <class Stream>
 void Doorway<Stream>::upgrade(HttpRequest request) {
+    if (!originAllowed(request, std::is_same_v<Stream, TlsSocket>, lane_.settings)) {
+        log().warn("refused {}: a page of another origin ({})", peer_,
+                   logText(std::string(request[http::field::origin])));
+        refuse(http::status::forbidden, "403 this page may not connect here");
+        return;
+    }
     timer_.cancel();
     handedOver_ = true;
     if (std::exchange(holdsPlace_, false)) lane_.service.httpEnded();  // the session asks for its own

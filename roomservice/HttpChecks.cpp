@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include <boost/asio/ip/address.hpp>
+
 #include <boost/beast/http/error.hpp>
 
 namespace qa::roomd {
@@ -27,7 +29,54 @@ bool tooLong(beast::string_view target) {
     return target.size() > bound;
 }
 
+// "host" of "scheme://host:port/path" or of "host:port"; brackets of an IPv6 address kept off.
+std::string_view hostOf(std::string_view text) {
+    if (auto scheme = text.find("://"); scheme != std::string_view::npos) text.remove_prefix(scheme + 3);
+    text = text.substr(0, text.find('/'));
+    if (text.starts_with('[')) return text.substr(1, text.find(']') - 1);
+    return text.substr(0, text.rfind(':') == std::string_view::npos ? text.size() : text.rfind(':'));
+}
+
+bool isAddress(std::string_view host) {
+    boost::system::error_code ec;
+    boost::asio::ip::make_address(std::string(host), ec);
+    return !ec;
+}
+
+bool trustedHost(std::string_view host, const Settings& settings) {
+    if (host.empty()) return false;
+    if (isAddress(host) || host == "localhost") return true;
+    if (!settings.cluster.publicAddress.empty() && hostOf(settings.cluster.publicAddress) == host) return true;
+    for (const auto& origin : settings.allowedOrigins) {
+        if (hostOf(origin) == host) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool originAllowed(const HttpRequest& request, bool tls, const Settings& settings) {
+    auto origin = request.find(http::field::origin);
+    if (origin == request.end()) return true;
+    std::string_view value(origin->value().data(), origin->value().size());
+    for (const auto& allowed : settings.allowedOrigins) {
+        if (value == allowed) return true;
+    }
+    std::string_view host(request[http::field::host].data(), request[http::field::host].size());
+    std::string own = std::string(tls ? "https://" : "http://") + std::string(host);
+    return value == own && trustedHost(hostOf(host), settings);
+}
+
+bool mayScrape(std::string_view peerAddress, const Settings& settings) {
+    if (!settings.metricsFrom.empty() && peerAddress == settings.metricsFrom) return true;
+    boost::system::error_code ec;
+    auto address = boost::asio::ip::make_address(std::string(peerAddress), ec);
+    if (ec) return false;
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6()).is_loopback();
+    }
+    return address.is_loopback();
+}
 
 std::optional<http::status> requestRefusal(const HttpRequest& request, bool complete, const Limits& limits) {
     if (tooLong(request.target())) return http::status::uri_too_long;

@@ -31,6 +31,15 @@ struct HttpRefusal {
 // bounds, 400 for a malformed request; nullopt when the client just went away.
 std::optional<HttpRefusal> readRefusal(const boost::beast::error_code& ec);
 
+// Whether a WebSocket upgrade may go on, by its Origin and Host. No Origin (the desktop game,
+// any program that is not a browser) may; a browser's page may when it is one of
+// `allowed`, or the server's own (`tls`: https) at a Host a rebinding name cannot fake: an
+// IP address, localhost, or the host of the node's public address or of an allowed origin.
+bool originAllowed(const HttpRequest& request, bool tls, const Settings& settings);
+
+// Whether a peer (its address, without the port) may read /metrics: loopback, or `metricsFrom`.
+bool mayScrape(std::string_view peerAddress, const Settings& settings);
+
 // The status a request read whole is refused with, or nullopt when it may go on; `complete`
 // is false when its headers announce a body, which GET and HEAD never carry.
 std::optional<boost::beast::http::status> requestRefusal(const HttpRequest& request, bool complete,

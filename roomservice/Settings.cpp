@@ -38,6 +38,19 @@ std::string readText(const toml::node& node, const std::string& at) {
     return *value;
 }
 
+Reader textList(std::vector<std::string> Settings::*field) {
+    return [field](Settings& s, const toml::node& node, const std::string& at) {
+        const toml::array* list = node.as_array();
+        if (list == nullptr) {
+            throw SettingsError(at + ": expected a list of texts in double quotes");
+        }
+        (s.*field).clear();
+        for (const toml::node& item : *list) {
+            (s.*field).push_back(readText(item, at));
+        }
+    };
+}
+
 Reader text(std::string Settings::*field) {
     return [field](Settings& s, const toml::node& node, const std::string& at) { s.*field = readText(node, at); };
 }
@@ -81,6 +94,8 @@ const std::vector<Key>& keys() {
         {"", "tls_cert", text(&Settings::tlsCert)},
         {"", "tls_key", text(&Settings::tlsKey)},
         {"", "web_root", text(&Settings::webRoot)},
+        {"", "allowed_origins", textList(&Settings::allowedOrigins)},
+        {"", "metrics_from", text(&Settings::metricsFrom)},
         {"", "threads", integer(1, 256, [](Settings& s, long long v) { s.threads = static_cast<int>(v); })},
         {"limits", "max_connections", limit(&Limits::maxConnections, 1, 1'000'000)},
         {"limits", "max_rooms", limit(&Limits::maxRooms, 1, 1'000'000)},

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace qa::roomd {
@@ -88,6 +89,11 @@ struct Settings {
     // The folder the browser client is served from; without index.html there, "/" says the
     // server has no web client.
     std::string webRoot = defaultWebRoot();
+    // Pages of other origins whose WebSocket may come in, "https://game.example" (besides the
+    // server's own: docs/protocol.md, "Who may connect").
+    std::vector<std::string> allowedOrigins;
+    // An address besides the loopback ones that may read /metrics (a scraper), "10.0.0.5".
+    std::string metricsFrom;
     // Threads that carry the connections' traffic. The room state always has one thread of
     // its own; with 1 the connections share that thread.
     int threads = 1;

@@ -481,5 +481,52 @@ TEST(Http, AQrCodeAskedAgainIsAnsweredFromWhatWasKept) {
     EXPECT_LT(again * 3, first) << "every answer again took as long as drawing";
 }
 
+// A page of another site, opened in the host's own browser, must not reach the game's
+// server; nor may a name rebound to 127.0.0.1. The desktop game sends no Origin at all.
+TEST(Http, AWebSocketFromAPageOfAnotherOriginIsRefused) {
+    Settings settings = testSettings();
+    settings.allowedOrigins = {"https://game.example"};
+    RoomServer rs(settings);
+    const std::string self = "127.0.0.1:" + std::to_string(rs.port());
+    struct Case {
+        const char* what;
+        std::string host;
+        std::string origin;  // empty: no Origin header
+        int status;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the desktop game", self, "", 101},
+             {"the server's own page", self, "http://" + self, 101},
+             {"its own page by name", "localhost:7350", "http://localhost:7350", 101},
+             {"a configured origin", self, "https://game.example", 101},
+             {"another site", self, "http://evil.example", 403},
+             {"another port of the same machine", self, "http://127.0.0.1:1", 403},
+             {"a name rebound to this machine", "evil.example:7350", "http://evil.example:7350", 403},
+             {"https claimed over plain http", self, "https://" + self, 403},
+         }) {
+        HttpProbe probe(rs.port());
+        std::string origin = c.origin.empty() ? "" : "Origin: " + c.origin + "\r\n";
+        probe.send("GET / HTTP/1.1\r\nHost: " + c.host + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" + origin + "\r\n");
+        EXPECT_EQ(statusOf(probe.readUntil("\r\n\r\n")), c.status) << c.what;
+    }
+}
+
+TEST(Http, OnlyLoopbackOrTheConfiguredScraperReadsTheMetrics) {
+    Settings settings;
+    settings.metricsFrom = "10.0.0.5";
+    struct Case {
+        const char* peer;
+        bool may;
+    };
+    for (const Case& c : {Case{"127.0.0.1", true}, Case{"127.3.4.5", true}, Case{"::1", true},
+                          Case{"::ffff:127.0.0.1", true}, Case{"10.0.0.5", true}, Case{"10.0.0.6", false},
+                          Case{"192.168.1.20", false}, Case{"::ffff:192.168.1.20", false}, Case{"unknown peer", false}}) {
+        EXPECT_EQ(mayScrape(c.peer, settings), c.may) << c.peer;
+    }
+    RoomServer rs;
+    EXPECT_EQ(statusOf(get(rs.port(), "/metrics")), 200);
+}
+
 }  // namespace
 }  // namespace qa::roomd::test
