@@ -2,6 +2,8 @@
 
 #include "roomservice/Server.h"
 
+#include <sys/resource.h>
+
 #include <future>
 
 #include <fmt/format.h>
@@ -27,6 +29,32 @@ namespace asio = boost::asio;
 
 namespace {
 constexpr auto kStopPoll = std::chrono::milliseconds(10);
+// Descriptors the server needs besides its connections: listeners, the directory's links,
+// the files it is serving, the wake-ups of its threads.
+constexpr rlim_t kSpareDescriptors = 64;
+
+// A soft limit on descriptors that the process inherited (often 1024) would turn players away
+// with "Too many open files" long before max_connections: it is raised to the hard limit, and
+// a max_connections even that cannot carry is refused.
+void reserveDescriptors(std::size_t maxConnections) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return;
+    }
+    rlim_t wanted = static_cast<rlim_t>(maxConnections) + kSpareDescriptors;
+    rlim_t most = limit.rlim_max == RLIM_INFINITY ? wanted : limit.rlim_max;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < most) {
+        rlimit raised{most, limit.rlim_max};
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            limit = raised;
+        }
+    }
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        throw SettingsError(fmt::format("max_connections {} needs {} file descriptors, but this process may open "
+                                        "only {} (raise the hard limit: ulimit -Hn, LimitNOFILE= in a systemd unit)",
+                                        maxConnections, wanted, limit.rlim_cur));
+    }
+}
 }  // namespace
 
 // Destruction order matters. Sessions call into the service, so it goes last. Work queued
@@ -187,6 +215,7 @@ std::uint16_t Server::start(std::string_view address) {
     if (impl_->thread.joinable() || impl_->io.stopped()) {
         throw std::runtime_error("a room server starts once");
     }
+    reserveDescriptors(impl_->settings.limits.maxConnections);
     std::uint16_t port = impl_->listener.open(address);
     if (impl_->cluster != nullptr) {
         impl_->cluster->start(impl_->publicAddress(address, port));

@@ -5,9 +5,11 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "roomservice/Server.h"
 #include "roomservice/Settings.h"
+#include "tests/Skip.h"
 
 namespace qa::roomd {
 namespace {
@@ -129,6 +131,35 @@ TEST(Settings, ServerRefusesSettingsItCannotRunWith) {
     Server ok{Settings{}};
     EXPECT_THROW(ok.start("no-port-here"), std::runtime_error);
     EXPECT_THROW(ok.start("127.0.0.1:notaport"), std::runtime_error);
+}
+
+// The soft limit on descriptors a server inherits (1024 is common) goes up to the hard one
+// at start, so max_connections players fit; what even the hard limit cannot carry is refused.
+TEST(Settings, TheServerTakesTheDescriptorsItsConnectionsNeed) {
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_max == RLIM_INFINITY || before.rlim_max < 2048) QA_SKIP() << "hard descriptor limit too low here";
+    rlimit low{1024, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    {
+        Settings settings;
+        settings.limits.maxConnections = 1500;
+        Server server(settings);
+        server.start("127.0.0.1:0");
+        rlimit now{};
+        getrlimit(RLIMIT_NOFILE, &now);
+        EXPECT_GE(now.rlim_cur, 1500u + 64u);
+    }
+    Settings tooMany;
+    tooMany.limits.maxConnections = static_cast<std::size_t>(before.rlim_max);
+    Server server(tooMany);
+    try {
+        server.start("127.0.0.1:0");
+        ADD_FAILURE() << "started with more connections than descriptors";
+    } catch (const SettingsError& e) {
+        EXPECT_NE(std::string(e.what()).find("file descriptors"), std::string::npos) << e.what();
+    }
+    setrlimit(RLIMIT_NOFILE, &before);
 }
 
 }  // namespace
