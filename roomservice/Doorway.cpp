@@ -160,6 +160,10 @@ std::optional<http::status> Doorway<Stream>::refusal(const HttpRequest& request)
 
 template <class Stream>
 void Doorway<Stream>::upgrade(HttpRequest request) {
+    if (!goodWebSocketKey(request)) {
+        refuse(http::status::bad_request, "400 bad Sec-WebSocket-Key");
+        return;
+    }
     if (!originAllowed(request, std::is_same_v<Stream, TlsSocket>, lane_.settings)) {
         log().warn("refused {}: a page of another origin ({})", peer_,
                    logText(std::string(request[http::field::origin])));

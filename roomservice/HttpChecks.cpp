@@ -1,5 +1,7 @@
 #include "roomservice/HttpChecks.h"
 
+#include <algorithm>
+#include <cctype>
 #include <iterator>
 
 #include <boost/asio/ip/address.hpp>
@@ -67,6 +69,15 @@ bool originAllowed(const HttpRequest& request, bool tls, const Settings& setting
     return value == own && trustedHost(hostOf(host), settings);
 }
 
+bool goodWebSocketKey(const HttpRequest& request) {
+    if (request.count(http::field::sec_websocket_key) != 1) return false;
+    auto key = request[http::field::sec_websocket_key];
+    // 16 bytes in base64: 22 characters of the alphabet and "==".
+    if (key.size() != 24 || key.substr(22) != "==") return false;
+    auto base64 = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/'; };
+    return std::all_of(key.begin(), key.begin() + 22, base64) && std::string_view("AQgw").find(key[21]) != std::string_view::npos;
+}
+
 bool mayScrape(std::string_view peerAddress, const Settings& settings) {
     if (!settings.metricsFrom.empty() && peerAddress == settings.metricsFrom) return true;
     boost::system::error_code ec;
@@ -83,6 +94,11 @@ std::optional<http::status> requestRefusal(const HttpRequest& request, bool comp
     if (static_cast<std::size_t>(std::distance(request.begin(), request.end())) > limits.maxHttpHeaders) {
         return http::status::request_header_fields_too_large;
     }
+    // One Host, or none from an HTTP/1.0 client; a framing of the body other than none (which
+    // GET and HEAD never carry) could make us and a proxy read different requests.
+    std::size_t hosts = request.count(http::field::host);
+    if (hosts > 1 || (hosts == 0 && request.version() >= 11)) return http::status::bad_request;
+    if (request.count(http::field::transfer_encoding) != 0) return http::status::bad_request;
     if (request.method() == http::verb::unknown) return http::status::not_implemented;
     if (request.method() != http::verb::get && request.method() != http::verb::head) {
         return http::status::method_not_allowed;

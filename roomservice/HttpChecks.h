@@ -37,6 +37,9 @@ std::optional<HttpRefusal> readRefusal(const boost::beast::error_code& ec);
 // IP address, localhost, or the host of the node's public address or of an allowed origin.
 bool originAllowed(const HttpRequest& request, bool tls, const Settings& settings);
 
+// Whether the upgrade's Sec-WebSocket-Key is one, as the protocol has it: 16 bytes in base64.
+bool goodWebSocketKey(const HttpRequest& request);
+
 // Whether a peer (its address, without the port) may read /metrics: loopback, or `metricsFrom`.
 bool mayScrape(std::string_view peerAddress, const Settings& settings);
 
