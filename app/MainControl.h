@@ -167,6 +167,7 @@ public:
     Task tellScreens(PropertyMap state);
     void screensAnswering(const std::string& question);
     void screensReveal();
+    void tellScreensTimeLeft();  // when a screen arrives mid-question
     Task isAllReady();                         // play/
     Task Addnumber();                          // play/
     Task Changenumber(std::int32_t number);    // play/

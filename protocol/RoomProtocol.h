@@ -38,6 +38,10 @@ inline constexpr const char* RevealActor = "RevealActor";  // whose answer the s
 // The join link the master's invite panel gives out: a screen on the master's own machine
 // reaches the room through loopback, which is no link for a phone.
 inline constexpr const char* JoinLink = "JoinLink";
+// The time left of the open question in milliseconds, by the master's clock, written when a
+// screen arrives: a screen counts down from when it hears it (the question's event tells the
+// screens that watch from the start).
+inline constexpr const char* TimeLeftMs = "ScreenTimeLeftMs";
 inline constexpr const char* waiting = "waiting";
 inline constexpr const char* answering = "answering";
 inline constexpr const char* reveal = "reveal";

@@ -34,7 +34,10 @@ void MainControl::AddRoomEvent() {
     subscriptions.push_back(c.onConnectionLost([this](const std::string& why) { onConnectionLost(why); }));
     subscriptions.push_back(c.onPlayerActivityChanged([this](const RoomPlayer& p) { onPlayerActivityChanged(p); }));
     subscriptions.push_back(c.onMasterChanged([this](const RoomPlayer& p) { onMasterChanged(p); }));
-    subscriptions.push_back(c.onWatchersChanged([] { RoomControl::_instance->showWatchingScreens(); }));
+    subscriptions.push_back(c.onWatchersChanged([this] {
+        RoomControl::_instance->showWatchingScreens();
+        tellScreensTimeLeft();
+    }));
     roomSubscriptions_ = std::move(subscriptions);
 }
 

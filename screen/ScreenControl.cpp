@@ -21,7 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr int kQrSide = 380;                 // the code's rect, pixel for pixel at 1280x720
 constexpr auto kRetry = 3.0;                 // seconds before watching again after a loss
-constexpr auto kTimeLimit = 20s;             // the master's time-up step comes this long after sending
 constexpr auto kOpening = 1500ms;            // the phones open their reveal view this long after
 constexpr auto kRise = 400ms;                // an answer rises into place
 constexpr float kRiseHeight = 40;            // from this far below
@@ -112,6 +111,7 @@ Task ScreenControl::watch() {
     log().info("大屏幕在看房间 {}", room_);
     connecting_->setShown(false);
     shownPhase_.clear();
+    timeUpAt_.reset();  // what it missed meanwhile, the master tells it now
     subscribe();
     showRoom();
 }
@@ -139,11 +139,16 @@ void ScreenControl::subscribe() {
     subscriptions_.push_back(c.onPlayerLeft([again](const RoomPlayer&) { again(); }));
     subscriptions_.push_back(c.onPlayerActivityChanged([again](const RoomPlayer&) { again(); }));
     subscriptions_.push_back(c.onPlayerPropertiesChanged([again](const RoomPlayer&, const PropertyMap&) { again(); }));
-    subscriptions_.push_back(c.onRoomPropertiesChanged([again](const PropertyMap&) { again(); }));
+    subscriptions_.push_back(c.onRoomPropertiesChanged([this](const PropertyMap& changed) {
+        if (changed.contains(protocol::screen::TimeLeftMs)) timeLeft(changed.getInt(protocol::screen::TimeLeftMs));
+        showRoom();
+    }));
     subscriptions_.push_back(c.onMasterChanged([again](const RoomPlayer&) { again(); }));
     subscriptions_.push_back(c.onEvent([this](std::uint8_t code, const PropertyMap& data, std::int32_t) {
         if (code == protocol::AnswerSavedEvent) answerSaved(data.getInt(protocol::payload::actor));
         if (code == protocol::CloseRoomEvent) ended("房主关闭了房间");
+        if (code == protocol::BeginAnswerEvent && data.contains(protocol::payload::TimeLeftMs))
+            timeLeft(data.getInt(protocol::payload::TimeLeftMs));
     }));
     subscriptions_.push_back(c.onConnectionLost([this](const std::string&) { lost("和房间断开了，正在重连…"); }));
     subscriptions_.push_back(c.onRemoved([this](int code, const std::string&) {
@@ -164,6 +169,7 @@ void ScreenControl::showRoom() {
         phaseSince_ = deviceNow();
         shownActor_ = 0;
         saves_.clear();
+        if (now != protocol::screen::answering) timeUpAt_.reset();
         if (now == protocol::screen::reveal) sound_->play();
     }
     lobby_->setShown(now == protocol::screen::waiting);
@@ -249,7 +255,7 @@ void ScreenControl::showAnswering(const Room& room) {
         return p.active && p.properties.getBool(protocol::player::ready);
     });
     answered_->text = std::to_string(ready) + " / " + std::to_string(active);
-    countdown_->setShown(room.properties.getBool(protocol::room::TimeLimit));
+    countdown_->setShown(room.properties.getBool(protocol::room::TimeLimit) && timeUpAt_);
 }
 
 void ScreenControl::showReveal(const Room& room) {
@@ -275,6 +281,11 @@ void ScreenControl::showReveal(const Room& room) {
     showSaved();
 }
 
+void ScreenControl::timeLeft(std::int32_t milliseconds) {
+    timeUpAt_ = deviceNow() + std::chrono::milliseconds(milliseconds);
+    if (shownPhase_ == protocol::screen::answering) showRoom();
+}
+
 void ScreenControl::answerSaved(std::int32_t actorId) {
     ++saves_[actorId];
     if (shownPhase_ == protocol::screen::reveal) showSaved();
@@ -289,8 +300,8 @@ void ScreenControl::showSaved() {
 
 void ScreenControl::onFrame() {
     const auto now = deviceNow();
-    if (shownPhase_ == protocol::screen::answering && countdown_->shownSelf()) {
-        const auto left = std::chrono::duration<double>(kTimeLimit - (now - phaseSince_)).count();
+    if (shownPhase_ == protocol::screen::answering && countdown_->shownSelf() && timeUpAt_) {
+        const auto left = std::chrono::duration<double>(*timeUpAt_ - now).count();
         const int whole = std::max(0, static_cast<int>(std::ceil(left)));
         seconds_->text = std::to_string(whole);
         // The phones say the time is up now; the master reveals a little later.

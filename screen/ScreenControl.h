@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ private:
     void showReveal(const Room& room);
     void showSaved();
     void answerSaved(std::int32_t actorId);
+    void timeLeft(std::int32_t milliseconds);
     Task showQrCode(std::string link);
     // The player's built-in avatar, or his account picture once downloaded (the stand-by
     // picture until then).
@@ -101,6 +103,9 @@ private:
     std::string qrLink_;
     std::chrono::nanoseconds phaseSince_{0};  // device time the phase was first seen
     std::chrono::nanoseconds riseSince_{0};   // device time the shown answer appeared
+    // When the open question's time is up, by the master's word; none yet for a screen that
+    // came in mid-question until the master tells it.
+    std::optional<std::chrono::nanoseconds> timeUpAt_;
     float stageY_ = 0;
     std::map<std::int32_t, int> saves_;  // by actor, in this reveal
     std::map<std::string, PictureRef> downloaded_;  // account pictures by address; null while on the way

@@ -6,9 +6,13 @@
 #include "app/MainControl.h"
 #include "app/ServiceCall.h"
 #include "platform/core/SceneObject.h"
+#include "platform/device/Device.h"
 #include "platform/roomclient/RoomClient.h"
 #include "protocol/RoomProtocol.h"
 #include "rooms/RoomControl.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace qa {
 namespace {
@@ -38,6 +42,12 @@ void MainControl::screensReveal() {
     if (!room || room->players.empty()) return;
     tellScreens({{protocol::screen::Phase, std::string(protocol::screen::reveal)},
                  {protocol::screen::RevealActor, room->players.front().actorId}});
+}
+
+void MainControl::tellScreensTimeLeft() {
+    if (!masterRoom() || !RoomIsAnswering || !timeUpAt) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*timeUpAt - Device::current().clock().now());
+    tellScreens({{protocol::screen::TimeLeftMs, static_cast<std::int32_t>(std::max<std::int64_t>(0, left.count()))}});
 }
 
 void RoomControl::showScreenSteps() {

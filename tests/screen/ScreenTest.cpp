@@ -115,7 +115,9 @@ TEST_F(ScreenTest, CardsShowEachPlayersAvatarOrAccountPicture) {
     EXPECT_EQ(picture(screen, screenCard(0, "Photo")), "avatar/01");
 }
 
-TEST_F(ScreenTest, TheCountdownRunsWithTheTimeLimit) {
+// The countdown by the master's clock: from the question's event for a screen watching from
+// the start, from what the master tells a screen that comes back mid-question.
+TEST_F(ScreenTest, TheCountdownRunsByTheMastersClock) {
     auto everyone = seat({"阿明", "小红"}, RoomChoice{.name = "限时"});
     auto& master = *everyone[0];
     turnOnTimeLimit(master);
@@ -130,7 +132,14 @@ TEST_F(ScreenTest, TheCountdownRunsWithTheTimeLimit) {
     screen.call([](Driver& d) { d.advance(Seconds(5.5)); });
     ASSERT_TRUE(waitLabel(screen, seconds, "15"));
     EXPECT_EQ(label(screen, unit), "秒");
-    screen.call([](Driver& d) { d.advance(Seconds(15)); });
+
+    master.call([](Driver& d) { d.advance(Seconds(10)); });
+    cutConnection(screen);
+    ASSERT_TRUE(waitShown(screen, "ScreenCanvas/Connecting"));
+    screen.call([](Driver& d) { d.advance(Seconds(3)); });
+    ASSERT_TRUE(waitFor(screen, [](Driver& d) { return !d.shown("ScreenCanvas/Connecting"); }));
+    ASSERT_TRUE(waitLabel(screen, seconds, "10")) << "the master's 10 s left, not the screen's own count";
+    screen.call([](Driver& d) { d.advance(Seconds(10)); });
     ASSERT_TRUE(waitLabel(screen, seconds, "0"));
     EXPECT_EQ(label(screen, unit), "时间到");
 }
