@@ -1,6 +1,10 @@
 # Every library comes from Debian; scripts/install-deps installs the packages named here.
 find_package(Threads REQUIRED)
 find_package(Boost 1.74 REQUIRED)
+# One Asio for the whole program: the room server and the room client share a process (the
+# embedded server, the tests), and an Asio header read under two sets of macros is two
+# different classes behind one name.
+add_compile_definitions(BOOST_ASIO_NO_DEPRECATED)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # Boost 1.74's Asio looks for C++20 coroutines under GCC only; clang has them too.
   add_compile_definitions(BOOST_ASIO_HAS_CO_AWAIT=1 BOOST_ASIO_HAS_STD_COROUTINE=1)
