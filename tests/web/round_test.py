@@ -155,8 +155,13 @@ def start_servers(args, prefix):
     """The room server on a free port and the desktop device on it: the port, both processes."""
     port = free_port()
     work = tempfile.mkdtemp(prefix=prefix)
+    # The pages come from PAGE_HOST, a name the server cannot tell from a rebound one: it lets
+    # them connect only as an allowed origin.
+    with open(f"{work}/roomd.toml", "w") as settings:
+        settings.write(f'allowed_origins = ["http://{PAGE_HOST}:{port}"]\n')
     # The room server serves the page on its own port; the page plays on the server it came from.
-    roomd = subprocess.Popen([args.roomd, "--listen", f"127.0.0.1:{port}", "--web-root", args.dist],
+    roomd = subprocess.Popen([args.roomd, "--listen", f"127.0.0.1:{port}", "--web-root", args.dist,
+                              "--config", f"{work}/roomd.toml"],
                              stdout=subprocess.DEVNULL, stderr=open(f"{work}/roomd.log", "w"),
                              env=dict(os.environ, QAGAME_APP_KEY=APP_KEY, XDG_CONFIG_HOME=work))
     os.makedirs(f"{work}/desktop", exist_ok=True)
