@@ -5,6 +5,7 @@
 #include "app/MainControl.h"
 #include "app/ServiceCall.h"
 #include "platform/core/Log.h"
+#include "platform/core/LogText.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
 #include "platform/download/PictureDownloader.h"
@@ -90,7 +91,7 @@ void MainControl::ChangeCard() {
                                    props.getString(player::url), p.userId);
         // The dimming goes with the player: a card that passes to another player shows his state.
         screen.dimCard(i, p.active);
-        log().info("{}{}", i, playerName);
+        log().info("{}{}", i, logText(playerName));  // another player's text: one line, never a forged one
     }
 }
 

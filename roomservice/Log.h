@@ -9,13 +9,12 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/core/LogText.h"
+
 namespace qa::roomd {
 
 spdlog::logger& log();
 
-// `text` with control characters (C0, DEL, C1, the Unicode line and paragraph separators),
-// backslashes and double quotes escaped: one line of printable text, whose quoting in the
-// log cannot be closed from inside.
-std::string logText(std::string_view text);
+using qa::logText;  // platform/core/LogText.h
 
 }  // namespace qa::roomd

@@ -1,6 +1,7 @@
 #include "platform/roomclient/RoomClientImpl.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/LogText.h"
 #include "platform/core/RoomServiceError.h"
 #include "platform/core/Utf8.h"
 
@@ -214,7 +215,8 @@ void RoomClient::Impl::openSessionAt(const ServerAddress& at, const std::optiona
                 return finish(error);
             }
             impl->connected = true;
-            log().info("connected to the room server {} as {}", impl->settings.serverAddress, impl->settings.userId);
+            log().info("connected to the room server {} as {}", logText(impl->settings.serverAddress),
+                       logText(impl->settings.userId));
             finish(nullptr);
         });
     });
