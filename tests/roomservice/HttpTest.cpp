@@ -466,9 +466,10 @@ TEST(Http, AFloodOfQrCodesLeavesTheRoomsTheirTime) {
     for (auto& t : flooders) t.join();
     ASSERT_GT(drawn.load(), 0);
     // A room's ping is a fraction of a millisecond, and a picture takes tens of them: the
-    // quiet figure is taken as at least two milliseconds, so that scheduling noise on a busy
-    // machine does not count as the flood's, while a picture drawn on a network thread would.
-    EXPECT_LT(flooded, 3 * std::max(quiet, 2.0)) << "quiet p99 " << quiet << " ms; " << drawn << " drawn, "
+    // bound is at least 10 ms, so that scheduling noise on two busy cores does not count as the
+    // flood's, while pictures drawn on a network thread (30 ms and more each, one after another)
+    // would.
+    EXPECT_LT(flooded, std::max(3 * quiet, 10.0)) << "quiet p99 " << quiet << " ms; " << drawn << " drawn, "
                                                  << deferred << " told to wait";
 }
 
