@@ -66,6 +66,10 @@ std::unique_ptr<EmbeddedServer> startEmbeddedServerIfAbsent(const EmbeddedServer
     settings.appKey = request.appKey;
     settings.listen = listenAddress(*address);
     settings.timeouts.stop = request.stopGrace;
+    // A party's own server: a room server's default of 10,000 connections would make it refuse
+    // to start where the process may open fewer descriptors (a hard limit of 4096 is common),
+    // and no living room needs more than this.
+    settings.limits.maxConnections = 512;
     if (!request.webRoot.empty()) settings.webRoot = request.webRoot;
     try {
         auto server = std::make_unique<roomd::Server>(settings);

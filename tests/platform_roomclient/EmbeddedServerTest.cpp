@@ -5,6 +5,7 @@
 #include "roomservice/Log.h"
 
 #include <spdlog/sinks/ringbuffer_sink.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 
@@ -57,6 +58,22 @@ TEST_F(EmbeddedServerTest, StartsWhenNothingAnswersAndIsJoinedByTheNextGame) {
     drop(first);
     embedded.reset();
     EXPECT_EQ(run(client(clientFor("3", r)).connect()), client_error::unreachable);
+}
+
+// Where the process may open only a few thousand descriptors (a hard limit of 4096 is
+// common), the party's own server still starts: it asks for what a living room needs, not a
+// standalone server's 10,000 connections. Lowering the hard limit cannot be undone, so the
+// test asks for a limit every other test here fits in.
+TEST_F(EmbeddedServerTest, StartsWhereTheProcessMayOpenFewDescriptors) {
+    rlimit few{2048, 2048};
+    rlimit now{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &now), 0);
+    if (now.rlim_max != RLIM_INFINITY && now.rlim_max < few.rlim_max) few = now;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    const auto r = request("ws://127.0.0.1:" + std::to_string(freePort()));
+    auto embedded = startEmbeddedServerIfAbsent(r);
+    ASSERT_NE(embedded, nullptr) << capture->lines().front().text;
+    EXPECT_EQ(run(client(clientFor("1", r)).connect()), 0);
 }
 
 // The game's own server stops with the quitting game. A player whose device does not answer
