@@ -9,7 +9,6 @@
 #include "platform/roomclient/RoomClient.h"
 #include "protocol/RoomProtocol.h"
 
-
 namespace qa {
 
 MainControl::MainControl(SceneObject& owner) : Behaviour(owner) {
@@ -70,7 +69,8 @@ void MainControl::Quit() {
         const bool ownPlace = client && client->currentRoom();
         if (ownPlace && players > 0) --players;
         if (players > 0) {
-            QuitWarningText->text = "本机服务器的房间里还有 " + std::to_string(players) + " 位玩家，退出会让他们全部掉线";
+            QuitWarningText->text =
+                "本机服务器的房间里还有 " + std::to_string(players) + " 位玩家，退出会让他们全部掉线";
             QuitWarning->setShown(true);
             return;
         }
@@ -115,9 +115,8 @@ std::shared_ptr<RoomClient> MainControl::newClient() {
 Task MainControl::connectRun(bool announceSuccess) {
     if (hasKeptSeat()) {
         auto resumed = seatClient();
-        auto handler = resumed->onEvent([this](std::uint8_t code, const PropertyMap& data, std::int32_t sender) {
-            OnEvent(code, data, sender);
-        });
+        auto handler = resumed->onEvent(
+            [this](std::uint8_t code, const PropertyMap& data, std::int32_t sender) { OnEvent(code, data, sender); });
         auto failure = co_await attempt(resumed->reconnectAndRejoin());
         if (resumed != client) co_return;
         eventSubscription_ = std::move(handler);
@@ -142,9 +141,8 @@ Task MainControl::connectRun(bool announceSuccess) {
         if (announceSuccess) ConnectSuccess->setShown(true);
     }
     if (last == client)
-        eventSubscription_ = last->onEvent([this](std::uint8_t code, const PropertyMap& data, std::int32_t sender) {
-            OnEvent(code, data, sender);
-        });
+        eventSubscription_ = last->onEvent(
+            [this](std::uint8_t code, const PropertyMap& data, std::int32_t sender) { OnEvent(code, data, sender); });
 }
 
 Task MainControl::REconnection() {

@@ -129,7 +129,8 @@ bool Window::step() {
     followTextInput();
     ++frames_;
     bool last = false;
-    if (!options_.screenshotPath.empty() && frames_ >= static_cast<std::uint64_t>(std::max(1, options_.screenshotAfterFrames))) {
+    if (!options_.screenshotPath.empty() &&
+        frames_ >= static_cast<std::uint64_t>(std::max(1, options_.screenshotAfterFrames))) {
         screenshotFailed_ = !capture(options_.screenshotPath);
         last = true;
     }
@@ -166,7 +167,8 @@ bool Window::capture(const std::filesystem::path& file) {
     SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
     std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> shot(
         SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
-    bool ok = shot && SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+    bool ok = shot &&
+              SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
     if (ok && file.has_parent_path()) {
         std::error_code ignored;
         std::filesystem::create_directories(file.parent_path(), ignored);
@@ -209,68 +211,59 @@ void Window::handle(const SDL_Event& e) {
         return reference(f.x * static_cast<float>(ww), f.y * static_cast<float>(wh));
     };
     switch (e.type) {
-    case SDL_QUIT:
-        device_.requestClose();
-        break;
-    // Touches arrive as finger events; the mouse events SDL makes up from them are dropped.
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        if (e.type == SDL_MOUSEBUTTONDOWN)
-            ui_.pointerDown(reference(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
-                            (SDL_GetModState() & KMOD_SHIFT) != 0);
-        else
-            ui_.pointerUp(reference(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-        break;
-    case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID)
-            ui_.pointerMove(reference(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-        break;
-    case SDL_MOUSEWHEEL:
-        if (e.wheel.which != SDL_TOUCH_MOUSEID) {
-            int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
-            float notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
-            ui_.wheel(reference(static_cast<float>(x), static_cast<float>(y)), notches);
-        }
-        break;
-    // One finger drives the pointer; a second one is ignored until the first lifts.
-    case SDL_FINGERDOWN:
-        if (!fingerDown_) {
-            fingerDown_ = true;
-            finger_ = e.tfinger.fingerId;
-            ui_.pointerDown(windowPoint(e.tfinger));
-        }
-        break;
-    case SDL_FINGERMOTION:
-        if (fingerDown_ && e.tfinger.fingerId == finger_) ui_.pointerMove(windowPoint(e.tfinger));
-        break;
-    case SDL_FINGERUP:
-        if (fingerDown_ && e.tfinger.fingerId == finger_) {
-            fingerDown_ = false;
-            ui_.pointerUp(windowPoint(e.tfinger));
-            ui_.pointerLeft();
-        }
-        break;
-    case SDL_TEXTINPUT:
-        ui_.textInput(e.text.text);
-        break;
-    case SDL_TEXTEDITING:
-        ui_.composition(e.edit.text);
-        break;
-    case SDL_TEXTEDITING_EXT:
-        ui_.composition(e.editExt.text ? e.editExt.text : "");
-        SDL_free(e.editExt.text);
-        break;
-    case SDL_KEYDOWN:
-        key(e.key);
-        break;
-    case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ui_.pointerCancel();
-        if (e.window.event == SDL_WINDOWEVENT_LEAVE) ui_.pointerLeft();
-        break;
-    default:
-        break;
+        case SDL_QUIT: device_.requestClose(); break;
+        // Touches arrive as finger events; the mouse events SDL makes up from them are dropped.
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                ui_.pointerDown(reference(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
+                                (SDL_GetModState() & KMOD_SHIFT) != 0);
+            else
+                ui_.pointerUp(reference(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID)
+                ui_.pointerMove(reference(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                float notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
+                ui_.wheel(reference(static_cast<float>(x), static_cast<float>(y)), notches);
+            }
+            break;
+        // One finger drives the pointer; a second one is ignored until the first lifts.
+        case SDL_FINGERDOWN:
+            if (!fingerDown_) {
+                fingerDown_ = true;
+                finger_ = e.tfinger.fingerId;
+                ui_.pointerDown(windowPoint(e.tfinger));
+            }
+            break;
+        case SDL_FINGERMOTION:
+            if (fingerDown_ && e.tfinger.fingerId == finger_) ui_.pointerMove(windowPoint(e.tfinger));
+            break;
+        case SDL_FINGERUP:
+            if (fingerDown_ && e.tfinger.fingerId == finger_) {
+                fingerDown_ = false;
+                ui_.pointerUp(windowPoint(e.tfinger));
+                ui_.pointerLeft();
+            }
+            break;
+        case SDL_TEXTINPUT: ui_.textInput(e.text.text); break;
+        case SDL_TEXTEDITING: ui_.composition(e.edit.text); break;
+        case SDL_TEXTEDITING_EXT:
+            ui_.composition(e.editExt.text ? e.editExt.text : "");
+            SDL_free(e.editExt.text);
+            break;
+        case SDL_KEYDOWN: key(e.key); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ui_.pointerCancel();
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) ui_.pointerLeft();
+            break;
+        default: break;
     }
 }
 
@@ -279,64 +272,47 @@ void Window::key(const SDL_KeyboardEvent& k) {
     bool shift = (k.keysym.mod & KMOD_SHIFT) != 0;
     bool command = (k.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
     switch (k.keysym.sym) {
-    case SDLK_BACKSPACE:
-        ui_.backspace();
-        break;
-    case SDLK_DELETE:
-        ui_.deleteForward();
-        break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        ui_.enter();
-        break;
-    case SDLK_TAB:
-        ui_.tab(shift);
-        break;
-    case SDLK_LEFT:
-        if (!ui_.moveCaret(CaretMove::Left, shift) && !k.repeat) ui_.turnPage(false);
-        break;
-    case SDLK_RIGHT:
-        if (!ui_.moveCaret(CaretMove::Right, shift) && !k.repeat) ui_.turnPage(true);
-        break;
-    case SDLK_HOME:
-        ui_.moveCaret(CaretMove::Home, shift);
-        break;
-    case SDLK_END:
-        ui_.moveCaret(CaretMove::End, shift);
-        break;
-    case SDLK_PAGEUP:
-    case SDLK_PAGEDOWN:
-        if (!k.repeat) ui_.turnPage(k.keysym.sym == SDLK_PAGEDOWN);
-        break;
-    case SDLK_ESCAPE:
-    case SDLK_AC_BACK:
-        if (!k.repeat) ui_.escape();
-        break;
-    case SDLK_F12:
-        if (!k.repeat) saveScreenshotNamedByTime();
-        break;
-    default:
-        if (command) shortcut(k.keysym.sym);
-        break;
+        case SDLK_BACKSPACE: ui_.backspace(); break;
+        case SDLK_DELETE: ui_.deleteForward(); break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: ui_.enter(); break;
+        case SDLK_TAB: ui_.tab(shift); break;
+        case SDLK_LEFT:
+            if (!ui_.moveCaret(CaretMove::Left, shift) && !k.repeat) ui_.turnPage(false);
+            break;
+        case SDLK_RIGHT:
+            if (!ui_.moveCaret(CaretMove::Right, shift) && !k.repeat) ui_.turnPage(true);
+            break;
+        case SDLK_HOME: ui_.moveCaret(CaretMove::Home, shift); break;
+        case SDLK_END: ui_.moveCaret(CaretMove::End, shift); break;
+        case SDLK_PAGEUP:
+        case SDLK_PAGEDOWN:
+            if (!k.repeat) ui_.turnPage(k.keysym.sym == SDLK_PAGEDOWN);
+            break;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            if (!k.repeat) ui_.escape();
+            break;
+        case SDLK_F12:
+            if (!k.repeat) saveScreenshotNamedByTime();
+            break;
+        default:
+            if (command) shortcut(k.keysym.sym);
+            break;
     }
 }
 
 void Window::shortcut(SDL_Keycode key) {
     switch (key) {
-    case SDLK_a:
-        ui_.selectAll();
-        break;
-    case SDLK_c:
-        if (auto text = ui_.copy(); !text.empty()) SDL_SetClipboardText(text.c_str());
-        break;
-    case SDLK_x:
-        if (auto text = ui_.cut(); !text.empty()) SDL_SetClipboardText(text.c_str());
-        break;
-    case SDLK_v:
-        paste();
-        break;
-    default:
-        break;
+        case SDLK_a: ui_.selectAll(); break;
+        case SDLK_c:
+            if (auto text = ui_.copy(); !text.empty()) SDL_SetClipboardText(text.c_str());
+            break;
+        case SDLK_x:
+            if (auto text = ui_.cut(); !text.empty()) SDL_SetClipboardText(text.c_str());
+            break;
+        case SDLK_v: paste(); break;
+        default: break;
     }
 }
 

@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 
 #include "fuzz/Script.h"
 #include "platform/core/RoomServiceError.h"
@@ -70,26 +70,26 @@ PropertyMap someProperties() {
 
 void start(RoomClient& client, char kind) {
     switch (kind) {
-    case 'k': run(client.connect()); break;
-    case 'r': run(client.reconnectAndRejoin()); break;
-    case 'C': {
-        RoomOptions options;
-        options.maxPlayers = 6;
-        options.customRoomProperties = someProperties();
-        options.lobbyKeys = {"Size"};
-        run(client.createRoom("abc", options));
-        break;
-    }
-    case 'j': run(client.joinRoom("abc")); break;
-    case 'J': run(client.joinRandomRoom(someProperties())); break;
-    case 'l': run(client.leaveRoom()); break;
-    case 'p': run(client.setRoomProperties(someProperties())); break;
-    case 'P': run(client.setPlayerProperties(someProperties())); break;
-    case 'o': run(client.setRoomOpen(false)); break;
-    case 'v': run(client.setRoomVisible(false)); break;
-    case 'e': run(client.sendEvent(7, someProperties(), ReceiverGroup::All)); break;
-    case 'E': run(client.sendEvent(7, someProperties(), std::vector<std::int32_t>{1, 2})); break;
-    default: break;
+        case 'k': run(client.connect()); break;
+        case 'r': run(client.reconnectAndRejoin()); break;
+        case 'C': {
+            RoomOptions options;
+            options.maxPlayers = 6;
+            options.customRoomProperties = someProperties();
+            options.lobbyKeys = {"Size"};
+            run(client.createRoom("abc", options));
+            break;
+        }
+        case 'j': run(client.joinRoom("abc")); break;
+        case 'J': run(client.joinRandomRoom(someProperties())); break;
+        case 'l': run(client.leaveRoom()); break;
+        case 'p': run(client.setRoomProperties(someProperties())); break;
+        case 'P': run(client.setPlayerProperties(someProperties())); break;
+        case 'o': run(client.setRoomOpen(false)); break;
+        case 'v': run(client.setRoomVisible(false)); break;
+        case 'e': run(client.sendEvent(7, someProperties(), ReceiverGroup::All)); break;
+        case 'E': run(client.sendEvent(7, someProperties(), std::vector<std::int32_t>{1, 2})); break;
+        default: break;
     }
 }
 
@@ -105,7 +105,8 @@ std::size_t look(const RoomClient& client) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("fuzz", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    spdlog::set_default_logger(
+        std::make_shared<spdlog::logger>("fuzz", std::make_shared<spdlog::sinks::null_sink_mt>()));
     return 0;
 }
 

@@ -142,9 +142,8 @@ HttpRoutes withServerRoutes(HttpRoutes routes, const Metrics& metrics) {
         return textResponse(http::status::ok, request, metrics.prometheus());
     });
     static QrDrawings drawings;
-    routes.addLater("/qr", [](const HttpRequest& request, HttpRoutes::Reply reply) {
-        drawings.answer(request, std::move(reply));
-    });
+    routes.addLater(
+        "/qr", [](const HttpRequest& request, HttpRoutes::Reply reply) { drawings.answer(request, std::move(reply)); });
     return routes;
 }
 

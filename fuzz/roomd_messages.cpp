@@ -15,13 +15,13 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include "fuzz/Script.h"
 #include "fuzz/Verdict.h"
@@ -114,8 +114,12 @@ void open(Service& service, std::unique_ptr<FakeConnection>& connection, std::st
 }
 
 std::string connectFrame(const Settings& settings, std::size_t user, const std::string* token) {
-    nlohmann::json frame{{"id", 1},           {"op", "connect"},         {"appId", settings.appId},
-                         {"appKey", settings.appKey}, {"userId", "u" + std::to_string(user)}, {"gameVersion", "0.0.1"}};
+    nlohmann::json frame{{"id", 1},
+                         {"op", "connect"},
+                         {"appId", settings.appId},
+                         {"appKey", settings.appKey},
+                         {"userId", "u" + std::to_string(user)},
+                         {"gameVersion", "0.0.1"}};
     if (token) frame["token"] = *token;
     return frame.dump();
 }

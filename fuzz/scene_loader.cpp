@@ -24,8 +24,10 @@ public:
 Registry fuzzRegistry() {
     Registry r;
     for (const char* name : {"MainControl", "ConsentPanel", "RoomControl", "TeachControl"}) r.behaviour<Plain>(name);
-    for (const char* name : {"MainControl.Quit", "MainControl.Opening", "ConsentPanel.Confirm"}) r.operation(name, [] {});
-    for (const char* name : {"RoomControl.ChangeAnswers", "TeachControl.ChangePage"}) r.operationWithInt(name, [](int) {});
+    for (const char* name : {"MainControl.Quit", "MainControl.Opening", "ConsentPanel.Confirm"})
+        r.operation(name, [] {});
+    for (const char* name : {"RoomControl.ChangeAnswers", "TeachControl.ChangePage"})
+        r.operationWithInt(name, [](int) {});
     return r;
 }
 
@@ -38,7 +40,8 @@ PictureCatalog fuzzPictures() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("fuzz", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    spdlog::set_default_logger(
+        std::make_shared<spdlog::logger>("fuzz", std::make_shared<spdlog::sinks::null_sink_mt>()));
     return 0;
 }
 

@@ -28,10 +28,11 @@ bool isLoopback(std::string_view host) {
 }
 
 namespace {
-std::string pageLink(bool secure, std::string_view host, std::uint16_t port, std::string_view key, std::string_view room) {
+std::string pageLink(bool secure, std::string_view host, std::uint16_t port, std::string_view key,
+                     std::string_view room) {
     const bool v6 = host.find(':') != std::string_view::npos;
-    return fmt::format("{}://{}{}{}:{}/?{}={}", secure ? "https" : "http", v6 ? "[" : "", host, v6 ? "]" : "", port, key,
-                       percentEncoded(room));
+    return fmt::format("{}://{}{}{}:{}/?{}={}", secure ? "https" : "http", v6 ? "[" : "", host, v6 ? "]" : "", port,
+                       key, percentEncoded(room));
 }
 }  // namespace
 

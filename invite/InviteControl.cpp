@@ -85,7 +85,8 @@ void InviteControl::showLink() {
     link_->text = link;
     showQrCode(link);
     const std::string codeLine = room->code.empty() ? "" : "房间号 " + room->code + "（加入房间时也可以输入）\n";
-    hint_->text = forScreen_ ? std::string(screenHint) : codeLine + (invitations.onLocalNetwork() ? localHint : serverHint);
+    hint_->text =
+        forScreen_ ? std::string(screenHint) : codeLine + (invitations.onLocalNetwork() ? localHint : serverHint);
     code_->setShown(true);
     message_->setShown(false);
     showButtons(false);

@@ -1,7 +1,7 @@
 #include "launcher/GameSetup.h"
 
-#include "launcher/GameRegistry.h"
 #include "app/Services.h"
+#include "launcher/GameRegistry.h"
 #include "platform/account/StandIns.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SceneLoader.h"
@@ -44,7 +44,8 @@ std::filesystem::path findAssetsFolder(const std::filesystem::path& program, con
     std::string dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
     for (std::size_t start = 0; start <= dirs.size();) {
         std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        if (end > start) candidates.push_back(std::filesystem::path(dirs.substr(start, end - start)) / "qagame" / "assets");
+        if (end > start)
+            candidates.push_back(std::filesystem::path(dirs.substr(start, end - start)) / "qagame" / "assets");
         start = end + 1;
     }
     std::error_code ignored;
@@ -64,14 +65,17 @@ void setupGameDevice(Device& device, const Settings& settings, const GameDeviceP
     DownloadOptions downloads;
     downloads.caFile = settings.caFile;
     device.provide<PictureDownloader>(std::make_shared<PictureDownloader>(device.io(), downloads));
-    device.provide<RoomClientFactory>(std::make_shared<RoomClientFactory>(RoomClientFactory{
-        [](boost::asio::io_context& io, RoomClientSettings s) { return std::make_shared<RoomClient>(io, std::move(s)); }}));
+    device.provide<RoomClientFactory>(
+        std::make_shared<RoomClientFactory>(RoomClientFactory{[](boost::asio::io_context& io, RoomClientSettings s) {
+            return std::make_shared<RoomClient>(io, std::move(s));
+        }}));
     // No privacy address set: the note the game ships is opened from the assets folder.
     auto browser = parts.browser ? parts.browser : [page = parts.assets / "privacy.html"](std::string_view address) {
         return address.empty() ? openShippedPage(std::filesystem::absolute(page)) : openInBrowser(address);
     };
     device.provide<WebBrowser>(std::make_shared<WebBrowser>(WebBrowser{std::move(browser)}));
-    if (parts.hostedPlayers) device.provide<HostedServer>(std::make_shared<HostedServer>(HostedServer{parts.hostedPlayers}));
+    if (parts.hostedPlayers)
+        device.provide<HostedServer>(std::make_shared<HostedServer>(HostedServer{parts.hostedPlayers}));
     device.provide<Invitations>(parts.invitations ? parts.invitations
                                                   : std::make_shared<Invitations>(std::nullopt, settings));
     provideStandIns(device, settings);

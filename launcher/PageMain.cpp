@@ -4,10 +4,10 @@
 // and the room service is connected; the player confirms it himself. `screen=ROOM` makes the
 // page the room's shared screen (a television's browser) instead of a player's game.
 
-#include "launcher/GameSetup.h"
 #include "app/MainControl.h"
 #include "frontend/web/PageWindow.h"
 #include "invite/Invitations.h"
+#include "launcher/GameSetup.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
@@ -131,13 +131,13 @@ int main() {
     }
     const auto& settings = std::get<qa::Settings>(loaded);
     // The page lives until its tab closes: the device and the window are never torn down.
-    auto* device = new qa::Device(qa::DeviceOptions{settings.dataDir, qa::DeviceClock::Mode::Wall, std::nullopt, true, "qagame"});
+    auto* device =
+        new qa::Device(qa::DeviceOptions{settings.dataDir, qa::DeviceClock::Mode::Wall, std::nullopt, true, "qagame"});
     qa::log().info("starting: {}", settings.describe());
     try {
         // The room server that served the page draws the invite panel's QR codes: a page has
         // no QR encoder of its own.
-        auto invitations =
-            std::make_shared<qa::Invitations>(std::nullopt, settings, qa::qrCodesFromServer(origin));
+        auto invitations = std::make_shared<qa::Invitations>(std::nullopt, settings, qa::qrCodesFromServer(origin));
         qa::setupGameDevice(*device, settings, qa::GameDeviceParts{"/assets", {}, {}, invitations});
     } catch (const std::exception& e) {
         qa::frontend::showPageFailure(std::string("the scene cannot be loaded: ") + e.what());

@@ -2,10 +2,10 @@
 // configured loopback address, sets up the device and runs it in a window or headless.
 
 #include "app/EmbeddedServer.h"
-#include "launcher/GameSetup.h"
-#include "invite/desktop/DesktopInvite.h"
 #include "frontend/Window.h"
 #include "frontend/model/HitTest.h"
+#include "invite/desktop/DesktopInvite.h"
+#include "launcher/GameSetup.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
@@ -25,7 +25,8 @@ namespace {
 qa::DeviceOptions deviceOptions(const qa::Settings& settings) {
     qa::DeviceOptions options;
     options.dataDir = settings.dataDir;
-    options.clock = settings.clock == qa::ClockMode::manual ? qa::DeviceClock::Mode::Manual : qa::DeviceClock::Mode::Wall;
+    options.clock =
+        settings.clock == qa::ClockMode::manual ? qa::DeviceClock::Mode::Manual : qa::DeviceClock::Mode::Wall;
     options.seed = settings.seed;
     options.logToStderr = true;
     options.name = "qagame";
@@ -102,7 +103,8 @@ int play(const qa::Settings& settings) {
         return 1;
     }
     std::unique_ptr<qa::StdioControl> control;
-    if (settings.control == qa::ControlMode::stdio) control = std::make_unique<qa::StdioControl>(device, std::cin, std::cout, qa::frontend::coverOf);
+    if (settings.control == qa::ControlMode::stdio)
+        control = std::make_unique<qa::StdioControl>(device, std::cin, std::cout, qa::frontend::coverOf);
     int code = 0;
     if (settings.headless)
         paced([&] {

@@ -26,10 +26,10 @@ std::optional<std::int32_t> cardPosition(std::string_view name) {
 
 const char* sexLabel(std::int32_t sex) {
     switch (sex) {
-    case 0: return "未知";
-    case 1: return "女";
-    case 2: return "男";
-    default: return nullptr;
+        case 0: return "未知";
+        case 1: return "女";
+        case 2: return "男";
+        default: return nullptr;
     }
 }
 

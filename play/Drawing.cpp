@@ -55,7 +55,8 @@ void RoomControl::TellQuestiontoOther() {
     auto& main = *MainControl::_instance;
     log().info("告诉大家准备好了");
     main.timeUpAt.reset();
-    if (main.isTimeLimit) main.timeUpAt = Device::current().clock().now() + DeviceClock::toDeviceTime(Seconds(protocol::timeUpSeconds));
+    if (main.isTimeLimit)
+        main.timeUpAt = Device::current().clock().now() + DeviceClock::toDeviceTime(Seconds(protocol::timeUpSeconds));
     main.ChangeRoomQuestionCustomproperties(play::questionState(true, QuestionText, QuestionIndexInSave));
     GetQuestionCanvasShow->setShown(false);
     GetQuestionButton->setShown(false);

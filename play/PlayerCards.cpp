@@ -117,8 +117,8 @@ std::string MainControl::getPlayerName(std::int32_t playerIndex) const {
 // The crown goes by the user id of the master the service names, on every device: a name can
 // be shared, and the role moves on when the master leaves for good.
 void RoomControl::ChangeCharacterPoor(std::int32_t number, const std::string& name, std::int32_t sex,
-                                      std::int32_t profilePhoto, const std::string& signature,
-                                      std::int32_t collection, const std::string& url, const std::string& userId) {
+                                      std::int32_t profilePhoto, const std::string& signature, std::int32_t collection,
+                                      const std::string& url, const std::string& userId) {
     if (number < 0 || number >= cardCount) return;
     CardParts card(*CharacterCard[number]);
     if (cardUserIds[number] != userId) {

@@ -21,7 +21,8 @@ namespace {
 PropertyMap currentQuestionState(const MainControl& main) {
     auto state = play::questionState(main.RoomIsAnswering, main.RoomNowQuestion, main.NowQuestionIndexInseve);
     if (main.RoomIsAnswering && main.timeUpAt) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*main.timeUpAt - Device::current().clock().now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*main.timeUpAt - Device::current().clock().now());
         state.set(payload::TimeLeftMs, static_cast<std::int32_t>(std::max<std::int64_t>(0, left.count())));
     }
     return state;
@@ -85,8 +86,8 @@ Task MainControl::isAllReady() {
         RoomIsAnswering = false;
         RoomNowQuestion = waitingForNextQuestion;
         NowQuestionIndexInseve.clear();
-        co_await logged(c->sendEvent(AllReadyEvent, play::questionState(false, waitingForNextQuestion, ""),
-                                     ReceiverGroup::All));
+        co_await logged(
+            c->sendEvent(AllReadyEvent, play::questionState(false, waitingForNextQuestion, ""), ReceiverGroup::All));
     }
     FocusOpen = false;
 }

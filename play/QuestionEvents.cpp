@@ -43,7 +43,8 @@ void takeQuestionState(MainControl& main, const PropertyMap& eventData) {
     // One clock for the countdown: the master's, as he tells it.
     main.timeUpAt.reset();
     if (main.RoomIsAnswering && eventData.contains(payload::TimeLeftMs))
-        main.timeUpAt = Device::current().clock().now() + std::chrono::milliseconds(eventData.getInt(payload::TimeLeftMs));
+        main.timeUpAt =
+            Device::current().clock().now() + std::chrono::milliseconds(eventData.getInt(payload::TimeLeftMs));
 }
 
 void showQuestion(const MainControl& main, RoomControl& room) {
@@ -142,30 +143,18 @@ void MainControl::StartQuestionCycleAnew() {
 
 void MainControl::OnEvent(std::uint8_t eventId, const PropertyMap& eventData, std::int32_t senderId) {
     switch (eventId) {
-    case AddNumberEvent:
-        ++nowNumber;
-        Changenumber(nowNumber);
-        break;
-    case KickEvent:
-        leaveOnMastersWord(*this, senderId, "你被踢出房间了", *KickWarning);
-        break;
-    case CloseRoomEvent:
-        leaveOnMastersWord(*this, senderId, "房间关闭", *CloseRoomWarning);
-        break;
-    case AllReadyEvent:
-        onAllReady(*this, play::roomControl(), eventData);
-        break;
-    case BeginAnswerEvent:
-        onBeginAnswer(*this, play::roomControl(), eventData);
-        break;
-    case SendTitleEvent:
-        onSendTitle(*this, play::roomControl(), eventData);
-        break;
-    case SaveNowEvent:
-        play::roomControl().IfNoReadySaveNow();
-        break;
-    default:  // ChangeNumberEvent and unknown codes: nobody acts on them
-        break;
+        case AddNumberEvent:
+            ++nowNumber;
+            Changenumber(nowNumber);
+            break;
+        case KickEvent: leaveOnMastersWord(*this, senderId, "你被踢出房间了", *KickWarning); break;
+        case CloseRoomEvent: leaveOnMastersWord(*this, senderId, "房间关闭", *CloseRoomWarning); break;
+        case AllReadyEvent: onAllReady(*this, play::roomControl(), eventData); break;
+        case BeginAnswerEvent: onBeginAnswer(*this, play::roomControl(), eventData); break;
+        case SendTitleEvent: onSendTitle(*this, play::roomControl(), eventData); break;
+        case SaveNowEvent: play::roomControl().IfNoReadySaveNow(); break;
+        default:  // ChangeNumberEvent and unknown codes: nobody acts on them
+            break;
     }
 }
 

@@ -28,8 +28,8 @@ std::optional<RoomControl::SentQuestion> stillOpenAfterCheck(RoomControl& room,
     queue.pop_front();
     auto& main = *MainControl::_instance;
     const Room* current = play::currentRoom();
-    bool open = main.RoomIsAnswering && question.serial == room.questionsSent && current &&
-                current->name == question.room;
+    bool open =
+        main.RoomIsAnswering && question.serial == room.questionsSent && current && current->name == question.room;
     if (!open) return std::nullopt;
     main.isAllReady();
     if (!main.RoomIsAnswering) return std::nullopt;

@@ -2,9 +2,9 @@
 
 #include "app/MainControl.h"
 #include "app/Services.h"
-#include "profile/Avatar.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/Prefs.h"
+#include "profile/Avatar.h"
 
 namespace qa {
 
@@ -40,7 +40,8 @@ void PersonalInformation::ChangePersonalInformation() {
     ArrowHide();
     showAvatar(*PrifilePhotoShow, PrifliePhotoSprites, profilePhoto);
     // A stored code outside the three toggles (a damaged store) switches none of them.
-    if (sex >= 0 && sex < static_cast<std::int32_t>(sexToggle.size())) sexToggle[static_cast<std::size_t>(sex)]->set(true);
+    if (sex >= 0 && sex < static_cast<std::int32_t>(sexToggle.size()))
+        sexToggle[static_cast<std::size_t>(sex)]->set(true);
     if (!signature.empty()) SignInputField->text = signature;
 }
 

@@ -1,13 +1,13 @@
 // MainControl's profile copy, the start screen's welcome line, avatar and collection progress.
 #include "app/MainControl.h"
 
+#include "app/ServiceCall.h"
 #include "platform/device/Device.h"
 #include "platform/download/PictureDownloader.h"
-#include "profile/Avatar.h"
-#include "profile/PersonalInformation.h"
-#include "app/ServiceCall.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/roomclient/RoomClient.h"
+#include "profile/Avatar.h"
+#include "profile/PersonalInformation.h"
 #include "protocol/RoomProtocol.h"
 #include "questions/QuestionBank.h"
 

@@ -119,13 +119,13 @@ inline constexpr const char* gameVersion = "0.0.1";
 
 // Service error codes the game acts on; every other code gets the operation's generic reaction.
 namespace error {
-inline constexpr std::int32_t UserIdInUse = 4102;   // connecting: draw a new user id, try once more
-inline constexpr std::int32_t NoSuchRoom = 4301;    // join by name; also "no room matches" at random
-inline constexpr std::int32_t RoomFull = 4302;      // join by name
-inline constexpr std::int32_t RoomNameTaken = 4311; // create
-inline constexpr std::int32_t RoomClosed = 4314;    // join by name
-inline constexpr std::int32_t SessionExpired = 4105; // resuming a kept seat: the place is gone with it
-inline constexpr std::int32_t NoPlaceHeld = 4204;    // rejoining: the place ran out meanwhile
+inline constexpr std::int32_t UserIdInUse = 4102;     // connecting: draw a new user id, try once more
+inline constexpr std::int32_t NoSuchRoom = 4301;      // join by name; also "no room matches" at random
+inline constexpr std::int32_t RoomFull = 4302;        // join by name
+inline constexpr std::int32_t RoomNameTaken = 4311;   // create
+inline constexpr std::int32_t RoomClosed = 4314;      // join by name
+inline constexpr std::int32_t SessionExpired = 4105;  // resuming a kept seat: the place is gone with it
+inline constexpr std::int32_t NoPlaceHeld = 4204;     // rejoining: the place ran out meanwhile
 }  // namespace error
 
 }  // namespace qa::protocol

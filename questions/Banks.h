@@ -32,9 +32,7 @@ struct Bank {
     BankRooms rooms;
     bool namesPartner;  // drawn outside a couple room, the question says which player it means
 
-    bool fits(bool coupleRoom) const {
-        return rooms == BankRooms::every || (rooms == BankRooms::couple) == coupleRoom;
-    }
+    bool fits(bool coupleRoom) const { return rooms == BankRooms::every || (rooms == BankRooms::couple) == coupleRoom; }
 };
 
 // clang-format off

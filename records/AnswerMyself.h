@@ -37,7 +37,7 @@ public:
     Label* QuestionText = nullptr;
     bool isPersonalQuestionOn = false;
     std::string whichQuestionbank = "PersonalQuestion";
-    SceneObject* Warning = nullptr;  // child "Text" carries the notice
+    SceneObject* Warning = nullptr;      // child "Text" carries the notice
     std::array<Toggle*, 1> BanksIsOn{};  // the personal bank
     const std::vector<std::string_view>* PersonalQuestions = nullptr;
     std::int32_t nowQuestionIndex = 0;

@@ -10,8 +10,8 @@ namespace qa {
 
 void registerSavedAnswers(Registry& registry) {
     bindOp(registry, "RoomControl", "ifCanSave", &RoomControl::ifCanSave);
-    bindWithPanel(registry, "RoomControl", "SaveOthersAnser", &RoomControl::SaveOthersAnser,
-                  &RoomControl::isSaveOrNot, PanelStep::HideAfter);
+    bindWithPanel(registry, "RoomControl", "SaveOthersAnser", &RoomControl::SaveOthersAnser, &RoomControl::isSaveOrNot,
+                  PanelStep::HideAfter);
 
     registry.behaviour<RecordOtherAnswerControl>("RecordOtherAnswerControl");
     bindOp(registry, "RecordOtherAnswerControl", "AddPage", &RecordOtherAnswerControl::AddPage);

@@ -32,7 +32,7 @@ public:
     Label* WarningText = nullptr;
     Toggle* CoupleRoom = nullptr;
     BankToggles QuestionBankToggles{};
-    Dropdown* PartyNumber = nullptr;               // option i means i + 3 players
+    Dropdown* PartyNumber = nullptr;  // option i means i + 3 players
     Toggle* RandomEntry = nullptr;
     static inline thread_local CreatRoom* _instance = nullptr;
 

@@ -51,7 +51,8 @@ void RoomControl::resolveRoomFields() {
     RoomEditorCanvas = EditorCanvas = &screen.require("RoomEditorCanvas");
     const char* ways[] = {"Random", "ByName", "Closed"};
     for (std::size_t i = 0; i < EditorEntryWays.size(); ++i)
-        EditorEntryWays[i] = &screen.require(std::string("RoomEditorCanvas/EditorEntryWays/") + ways[i]).requireToggle();
+        EditorEntryWays[i] =
+            &screen.require(std::string("RoomEditorCanvas/EditorEntryWays/") + ways[i]).requireToggle();
     HasTimeLimit = &screen.require("RoomEditorCanvas/HasTimeLimit").requireToggle();
     EditorRoomSize = &screen.require("RoomEditorCanvas/EditorRoomSize").requireDropdown();
     Warning = &screen.require("RoomEditorCanvas/Warning");

@@ -26,11 +26,11 @@ void registerRooms(Registry& registry) {
     bindOp(registry, "MainControl", "exitRoom", &MainControl::exitRoom);
     bindOp(registry, "MainControl", "MasterExitRoom", &MainControl::MasterExitRoom);
     bindOp(registry, "MainControl", "GobackRoom", &MainControl::GobackRoom);
-    registerPanels(registry, {"CreatRoomCanvas", "CreatRoomCanvas/WarningCanvas", "EnterRoomCanvas",
-                              "EnterRoomCanvas/Warning", "RoomCanvas/RoomEditorCanvas",
-                              "RoomCanvas/RoomEditorCanvas/Warning", "RoomCanvas/YouCanEditorRoom",
-                              "RoomCanvas/KickRoomMasterWarning", "RoomCanvas/ExitWarning",
-                              "RoomCanvas/MasterExitWarning", "RoomCanvas/KickWarning", "RoomCanvas/BigCard"});
+    registerPanels(registry,
+                   {"CreatRoomCanvas", "CreatRoomCanvas/WarningCanvas", "EnterRoomCanvas", "EnterRoomCanvas/Warning",
+                    "RoomCanvas/RoomEditorCanvas", "RoomCanvas/RoomEditorCanvas/Warning", "RoomCanvas/YouCanEditorRoom",
+                    "RoomCanvas/KickRoomMasterWarning", "RoomCanvas/ExitWarning", "RoomCanvas/MasterExitWarning",
+                    "RoomCanvas/KickWarning", "RoomCanvas/BigCard"});
 }
 
 }  // namespace qa

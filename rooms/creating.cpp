@@ -10,7 +10,6 @@
 #include "rooms/EnterRoomControl.h"
 #include "rooms/RoomControl.h"
 
-
 namespace qa {
 
 namespace {

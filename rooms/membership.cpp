@@ -2,13 +2,12 @@
 // closing the room, kicking, removal by the service and going back after a lost connection.
 #include "app/MainControl.h"
 
-#include "platform/core/Log.h"
 #include "app/ServiceCall.h"
+#include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/roomclient/RoomClient.h"
 #include "protocol/RoomProtocol.h"
 #include "rooms/RoomControl.h"
-
 
 namespace qa {
 
@@ -30,7 +29,8 @@ void MainControl::AddRoomEvent() {
     subscriptions.push_back(c.onRemoved([this](int code, const std::string& why) { onRemoved(code, why); }));
     subscriptions.push_back(c.onPlayerPropertiesChanged(
         [this](const RoomPlayer& p, const PropertyMap& changed) { onPlayerPropertiesChanged(p, changed); }));
-    subscriptions.push_back(c.onRoomPropertiesChanged([this](const PropertyMap& changed) { onRoomPropertiesChanged(changed); }));
+    subscriptions.push_back(
+        c.onRoomPropertiesChanged([this](const PropertyMap& changed) { onRoomPropertiesChanged(changed); }));
     subscriptions.push_back(c.onConnectionLost([this](const std::string& why) { onConnectionLost(why); }));
     subscriptions.push_back(c.onPlayerActivityChanged([this](const RoomPlayer& p) { onPlayerActivityChanged(p); }));
     subscriptions.push_back(c.onMasterChanged([this](const RoomPlayer& p) { onMasterChanged(p); }));

@@ -1,8 +1,8 @@
 // MainControl's room-property and room-flag operations, used by the room screen's editor.
 #include "app/MainControl.h"
 
-#include "platform/core/Log.h"
 #include "app/ServiceCall.h"
+#include "platform/core/Log.h"
 #include "platform/roomclient/RoomClient.h"
 #include "protocol/RoomProtocol.h"
 
@@ -30,7 +30,9 @@ bool MainControl::getRoomOpened() const {
     return room && room->open;
 }
 
-Task MainControl::SetRoomOpenOrNot(bool isOpen) { return setFlag(client, &Room::open, isOpen, &RoomClient::setRoomOpen); }
+Task MainControl::SetRoomOpenOrNot(bool isOpen) {
+    return setFlag(client, &Room::open, isOpen, &RoomClient::setRoomOpen);
+}
 
 Task MainControl::SetRoomVisibleOrNot(bool isvisible) {
     return setFlag(client, &Room::visible, isvisible, &RoomClient::setRoomVisible);

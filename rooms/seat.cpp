@@ -144,9 +144,8 @@ void MainControl::leaveLostSeat(const std::string& notice) {
 // a server that is still going away is tried again after a pause.
 Task MainControl::connectQuietly() {
     auto fresh = newClient();
-    eventSubscription_ = fresh->onEvent([this](std::uint8_t code, const PropertyMap& data, std::int32_t sender) {
-        OnEvent(code, data, sender);
-    });
+    eventSubscription_ = fresh->onEvent(
+        [this](std::uint8_t code, const PropertyMap& data, std::int32_t sender) { OnEvent(code, data, sender); });
     auto failure = co_await attempt(fresh->connect());
     if (fresh != client) co_return;
     if (!failure) {

@@ -107,8 +107,8 @@ public:
     auto async_read_some(const Buffers& buffers, Token&& token) {
         if constexpr (kBareSocket) {
             return boost::asio::async_initiate<Token, void(boost::beast::error_code, std::size_t)>(
-                [this](auto handler, const Buffers& bufs) { startRead(state_, bufs, std::move(handler), true); },
-                token, buffers);
+                [this](auto handler, const Buffers& bufs) { startRead(state_, bufs, std::move(handler), true); }, token,
+                buffers);
         } else {
             return state_->inner.async_read_some(buffers, std::forward<Token>(token));
         }
@@ -139,8 +139,8 @@ private:
 
     // What waits to be sent, while anything does: most connections are quiet, and hold none.
     struct Pending {
-        std::string out;      // written, not yet handed to the inner stream
-        std::string sending;  // in the inner stream's write
+        std::string out;                                        // written, not yet handed to the inner stream
+        std::string sending;                                    // in the inner stream's write
         std::function<void(boost::beast::error_code)> flushed;  // whenFlushed()'s handler
     };
 
@@ -156,7 +156,7 @@ private:
         Inner inner;
         std::unique_ptr<Pending> pending;
         bool flushPosted = false;
-        bool broken = false;  // a send failed: nothing more goes out
+        bool broken = false;   // a send failed: nothing more goes out
         bool readable = true;  // not known drained: a read tries at once
         bool waiting = false;  // a wait for readability is queued
         std::unique_ptr<ParkedRead> parked;
@@ -344,8 +344,8 @@ void drainThenClose(TcpSocket& socket, Handler handler) {
 // first.
 template <class Inner, class Handler>
 void async_teardown(boost::beast::role_type role, CorkedStream<Inner>& stream, Handler&& handler) {
-    stream.whenFlushed([&inner = stream.next_layer(), role, handler = std::forward<Handler>(handler)](
-                           boost::beast::error_code ec) mutable {
+    stream.whenFlushed([&inner = stream.next_layer(), role,
+                        handler = std::forward<Handler>(handler)](boost::beast::error_code ec) mutable {
         if (ec) {
             handler(ec);
             return;

@@ -32,13 +32,9 @@ namespace {
 constexpr auto kLinger = std::chrono::milliseconds(1000);
 constexpr std::size_t kMaxDrainBytes = 1 << 20;
 
-TcpSocket& socketOf(TcpSocket& stream) {
-    return stream;
-}
+TcpSocket& socketOf(TcpSocket& stream) { return stream; }
 
-auto& socketOf(TlsSocket& stream) {
-    return beast::get_lowest_layer(stream).socket();
-}
+auto& socketOf(TlsSocket& stream) { return beast::get_lowest_layer(stream).socket(); }
 
 template <class Response>
 struct Outgoing {
@@ -51,8 +47,11 @@ struct Outgoing {
 
 template <class Stream>
 Doorway<Stream>::Doorway(Lane& lane, std::string peer, Stream&& stream)
-    : stream_(std::move(stream)), lane_(lane), peer_(std::move(peer)),
-      timer_(lane.network()), buffer_(lane.settings.limits.maxHttpHeaderBytes) {}
+    : stream_(std::move(stream)),
+      lane_(lane),
+      peer_(std::move(peer)),
+      timer_(lane.network()),
+      buffer_(lane.settings.limits.maxHttpHeaderBytes) {}
 
 template <class Stream>
 Doorway<Stream>::~Doorway() {
@@ -63,14 +62,15 @@ template <class Stream>
 void Doorway<Stream>::start() {
     arm(lane_.settings.timeouts.handshake);
     if constexpr (std::is_same_v<Stream, TlsSocket>) {
-        stream_.async_handshake(asio::ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
-            if (ec) {
-                log().debug("TLS handshake with {} failed: {}", self->peer_, ec.message());
-                self->shut();
-                return;
-            }
-            self->readRequest();
-        });
+        stream_.async_handshake(asio::ssl::stream_base::server,
+                                [self = this->shared_from_this()](beast::error_code ec) {
+                                    if (ec) {
+                                        log().debug("TLS handshake with {} failed: {}", self->peer_, ec.message());
+                                        self->shut();
+                                        return;
+                                    }
+                                    self->readRequest();
+                                });
     } else {
         readRequest();
     }
@@ -84,10 +84,9 @@ void Doorway<Stream>::readRequest() {
     arm(lane_.settings.timeouts.handshake);
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(lane_.settings.limits.maxHttpHeaderBytes));
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-                                self->requestRead(ec);
-                            });
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->requestRead(ec); });
 }
 
 template <class Stream>
@@ -107,7 +106,8 @@ void Doorway<Stream>::requestRead(beast::error_code ec) {
     HttpRequest request = parser_->release();
     if (auto status = refusal(request)) {
         auto reason = http::obsolete_reason(*status);
-        refuse(*status, fmt::format("{} {}", static_cast<unsigned>(*status), std::string_view(reason.data(), reason.size())));
+        refuse(*status,
+               fmt::format("{} {}", static_cast<unsigned>(*status), std::string_view(reason.data(), reason.size())));
         return;
     }
     if (beast::websocket::is_upgrade(request)) {
@@ -241,15 +241,15 @@ void Doorway<Stream>::linger() {
 
 template <class Stream>
 void Doorway<Stream>::drain() {
-    socketOf(stream_).async_read_some(
-        asio::buffer(scratch_), [self = this->shared_from_this()](beast::error_code ec, std::size_t bytes) {
-            self->drained_ += bytes;
-            if (ec || self->drained_ > kMaxDrainBytes) {
-                self->shut();
-            } else {
-                self->drain();
-            }
-        });
+    socketOf(stream_).async_read_some(asio::buffer(scratch_),
+                                      [self = this->shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                                          self->drained_ += bytes;
+                                          if (ec || self->drained_ > kMaxDrainBytes) {
+                                              self->shut();
+                                          } else {
+                                              self->drain();
+                                          }
+                                      });
 }
 
 template <class Stream>

@@ -72,7 +72,8 @@ private:
 
     bool counted() {
         if (++total_ > bounds_.total) {
-            return stop(Fault::TooMany, fmt::format("the message holds more than {} keys and list entries", bounds_.total));
+            return stop(Fault::TooMany,
+                        fmt::format("the message holds more than {} keys and list entries", bounds_.total));
         }
         return true;
     }
@@ -99,9 +100,7 @@ private:
     std::string detail_;
 };
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::size_t skipSpace(std::string_view text, std::size_t i) {
     while (i < text.size() && isSpace(text[i])) {

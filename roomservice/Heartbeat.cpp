@@ -11,8 +11,7 @@ namespace {
 constexpr int kBeatsPerIdle = 8;
 }  // namespace
 
-Heartbeat::Heartbeat(boost::asio::io_context& network, std::chrono::milliseconds idle)
-    : timer_(network), idle_(idle) {}
+Heartbeat::Heartbeat(boost::asio::io_context& network, std::chrono::milliseconds idle) : timer_(network), idle_(idle) {}
 
 void Heartbeat::watch(std::weak_ptr<Outlet> outlet) {
     watched_.push_back(std::move(outlet));

@@ -17,7 +17,8 @@ std::optional<HttpRefusal> readRefusal(const beast::error_code& ec) {
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
         return HttpRefusal{http::status::request_header_fields_too_large, "431 request header too large"};
     }
-    if (ec && ec != http::error::end_of_stream && ec.category() == beast::error_code(http::error::bad_target).category()) {
+    if (ec && ec != http::error::end_of_stream &&
+        ec.category() == beast::error_code(http::error::bad_target).category()) {
         return HttpRefusal{http::status::bad_request, "400 malformed request"};
     }
     return std::nullopt;
@@ -75,7 +76,8 @@ bool goodWebSocketKey(const HttpRequest& request) {
     // 16 bytes in base64: 22 characters of the alphabet and "==".
     if (key.size() != 24 || key.substr(22) != "==") return false;
     auto base64 = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/'; };
-    return std::all_of(key.begin(), key.begin() + 22, base64) && std::string_view("AQgw").find(key[21]) != std::string_view::npos;
+    return std::all_of(key.begin(), key.begin() + 22, base64) &&
+           std::string_view("AQgw").find(key[21]) != std::string_view::npos;
 }
 
 bool mayScrape(std::string_view peerAddress, const Settings& settings) {

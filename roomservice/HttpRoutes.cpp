@@ -21,7 +21,8 @@ bool accepts(const HttpRequest& request, boost::beast::string_view coding) {
     auto rest = accepted.substr(at + coding.size());
     auto comma = rest.find(',');
     auto params = rest.substr(0, comma == boost::beast::string_view::npos ? rest.size() : comma);
-    return params.find("q=0") == boost::beast::string_view::npos || params.find("q=0.") != boost::beast::string_view::npos;
+    return params.find("q=0") == boost::beast::string_view::npos ||
+           params.find("q=0.") != boost::beast::string_view::npos;
 }
 
 std::string_view targetPath(const HttpRequest& request) {
@@ -41,7 +42,8 @@ void describeFile(http::response<Body>& response, const WebFile& file) {
     response.set(http::field::vary, "Accept-Encoding");
     response.set("X-Content-Type-Options", "nosniff");
     if (!file.encoding.empty()) {
-        response.set(http::field::content_encoding, boost::beast::string_view(file.encoding.data(), file.encoding.size()));
+        response.set(http::field::content_encoding,
+                     boost::beast::string_view(file.encoding.data(), file.encoding.size()));
     }
 }
 

@@ -4,15 +4,15 @@
 
 #include <fstream>
 
+#include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <fmt/format.h>
 
-#include "roomservice/Log.h"
 #include "roomservice/Doorway.h"
+#include "roomservice/Log.h"
 
 namespace qa::roomd {
 
@@ -76,7 +76,8 @@ void Listener::loadTls() {
     }
     tls_->use_private_key_file(settings_.tlsKey, asio::ssl::context::pem, ec);
     if (ec) {
-        throw std::runtime_error(fmt::format("{} is not the PEM private key of {}", settings_.tlsKey, settings_.tlsCert));
+        throw std::runtime_error(
+            fmt::format("{} is not the PEM private key of {}", settings_.tlsKey, settings_.tlsCert));
     }
 }
 
@@ -102,9 +103,7 @@ std::uint16_t Listener::open(std::string_view address) {
     return bound.port();
 }
 
-void Listener::start() {
-    asio::co_spawn(io_, acceptLoop(), logFailure);
-}
+void Listener::start() { asio::co_spawn(io_, acceptLoop(), logFailure); }
 
 void Listener::stop() {
     boost::system::error_code ec;

@@ -27,7 +27,7 @@ public:
     std::string prometheus() const;
 
     // Upper bounds of the latency buckets, in microseconds.
-    static constexpr std::array<std::int64_t, 12> kBucketsUs = {100,   250,   500,    1000,   2500,   5000,
+    static constexpr std::array<std::int64_t, 12> kBucketsUs = {100,   250,   500,   1000,   2500,   5000,
                                                                 10000, 25000, 50000, 100000, 250000, 1000000};
 
 private:

@@ -36,8 +36,7 @@ public:
 
 private:
     using Line = std::deque<Spot>;
-    void trim(std::map<std::string, Line>& lines, const std::string& owner, std::size_t most,
-              std::vector<Spot>& out);
+    void trim(std::map<std::string, Line>& lines, const std::string& owner, std::size_t most, std::vector<Spot>& out);
     static void drop(std::map<std::string, Line>& lines, const std::string& owner, Spot spot);
 
     std::size_t perUser_;

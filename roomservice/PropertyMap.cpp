@@ -71,9 +71,7 @@ std::size_t valueBytes(const Value& value) {
     return quotedBytes(std::get<std::string>(value));
 }
 
-std::size_t entryBytes(const std::string& key, const Value& value) {
-    return quotedBytes(key) + 1 + valueBytes(value);
-}
+std::size_t entryBytes(const std::string& key, const Value& value) { return quotedBytes(key) + 1 + valueBytes(value); }
 
 }  // namespace
 

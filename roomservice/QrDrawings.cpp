@@ -22,9 +22,7 @@ HttpRequest bareRequest(unsigned version) {
 
 }  // namespace
 
-QrDrawings::~QrDrawings() {
-    drawer_.join();
-}
+QrDrawings::~QrDrawings() { drawer_.join(); }
 
 void QrDrawings::answer(const HttpRequest& request, HttpRoutes::Reply reply) {
     auto wanted = readQrRequest(std::string_view(request.target().data(), request.target().size()));

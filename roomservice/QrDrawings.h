@@ -45,8 +45,8 @@ private:
     static TextResponse pictureResponse(unsigned version, const std::string& png);
 
     std::mutex mutex_;
-    std::size_t waiting_ = 0;                          // mutex_: asked and not yet drawn
-    std::list<std::pair<Key, Picture>> recent_;        // mutex_: the most recently used first
+    std::size_t waiting_ = 0;                           // mutex_: asked and not yet drawn
+    std::list<std::pair<Key, Picture>> recent_;         // mutex_: the most recently used first
     std::map<Key, decltype(recent_)::iterator> index_;  // mutex_
     boost::asio::thread_pool drawer_{1};
 };

@@ -57,5 +57,4 @@ std::variant<QrRequest, std::string> readQrRequest(std::string_view target) {
     return request;
 }
 
-
 }  // namespace qa::roomd

@@ -33,9 +33,7 @@ bool sameSecret(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-Json roomReply(const Room& room, const Player& you) {
-    return Json{{"room", room.snapshot(you)}};
-}
+Json roomReply(const Room& room, const Player& you) { return Json{{"room", room.snapshot(you)}}; }
 
 Message removedPush(ErrorCode code, const char* reason) {
     return std::make_shared<const std::string>(
@@ -45,8 +43,12 @@ Message removedPush(ErrorCode code, const char* reason) {
 }  // namespace
 
 Registry::Registry(const Settings& settings, const Clock& clock, Directory& directory, Metrics& metrics)
-    : settings_(settings), clock_(clock), directory_(directory), metrics_(metrics),
-      codes_(settings.limits.maxRooms), parking_(settings.limits.maxParkedPerUser, settings.limits.maxParkedPerAddress) {}
+    : settings_(settings),
+      clock_(clock),
+      directory_(directory),
+      metrics_(metrics),
+      codes_(settings.limits.maxRooms),
+      parking_(settings.limits.maxParkedPerUser, settings.limits.maxParkedPerAddress) {}
 
 Registry::~Registry() = default;
 
@@ -55,7 +57,8 @@ constexpr int kMaxDirectoryWaiting = 64;
 void Registry::admitDirectoryCall(const Connection& connection) {
     auto now = clock_.now();
     if (directoryCalls_.size() > 4096) {
-        std::erase_if(directoryCalls_, [&](const auto& entry) { return now - entry.second.first >= std::chrono::seconds(1); });
+        std::erase_if(directoryCalls_,
+                      [&](const auto& entry) { return now - entry.second.first >= std::chrono::seconds(1); });
     }
     auto& [windowStart, calls] = directoryCalls_[addressOf(connection.peer())];
     if (now - windowStart >= std::chrono::seconds(1)) {
@@ -174,7 +177,8 @@ Json Registry::connect(Connection& connection, const ConnectRequest& request) {
 // (a claim, or a redeemed ticket).
 Identity& Registry::adopt(Connection& connection, const std::string& userId, const std::string& token) {
     Identity& identity =
-        identities_.emplace(userId, Identity{userId, token, &connection, nullptr, nullptr, addressOf(connection.peer())})
+        identities_
+            .emplace(userId, Identity{userId, token, &connection, nullptr, nullptr, addressOf(connection.peer())})
             .first->second;
     connection.identity = &identity;
     return identity;
@@ -368,7 +372,8 @@ Json Registry::joinRandom(Connection& connection, const PropertyMap& match) {
     }
     Room* best = nullptr;
     for (auto& [name, room] : rooms_) {
-        if (room->matches(match) && !room->full(identity.userId) && (best == nullptr || room->order() < best->order())) {
+        if (room->matches(match) && !room->full(identity.userId) &&
+            (best == nullptr || room->order() < best->order())) {
             best = room.get();
         }
     }
@@ -409,7 +414,8 @@ Json Registry::rejoin(Connection& connection) {
 Identity& Registry::watchless(Connection& connection) {
     Identity& identity = identityOf(connection);
     if (identity.room != nullptr || identity.watching != nullptr) {
-        throw RequestError(ErrorCode::AlreadyInRoom, identity.room != nullptr ? "a player cannot watch" : "already watching");
+        throw RequestError(ErrorCode::AlreadyInRoom,
+                           identity.room != nullptr ? "a player cannot watch" : "already watching");
     }
     return identity;
 }
@@ -422,8 +428,8 @@ Json Registry::watch(Connection& connection, const std::string& name) {
         throw RequestError(ErrorCode::RoomClosed, fmt::format("room \"{}\" is closed", name));
     }
     if (room.watchers().size() >= static_cast<std::size_t>(settings_.limits.maxWatchers)) {
-        throw RequestError(ErrorCode::WatchersFull, fmt::format("room \"{}\" has its {} watchers", name,
-                                                                settings_.limits.maxWatchers));
+        throw RequestError(ErrorCode::WatchersFull,
+                           fmt::format("room \"{}\" has its {} watchers", name, settings_.limits.maxWatchers));
     }
     std::int32_t id = room.addWatcher(identity);
     identity.watching = &room;
@@ -436,8 +442,8 @@ void Registry::dismissWatcher(Connection& connection, std::int32_t id) {
     if (!room->isMaster(*player)) {
         throw RequestError(ErrorCode::NotMaster, "only the master may send a watcher away");
     }
-    auto it = std::find_if(room->watchers().begin(), room->watchers().end(),
-                           [&](const Watcher& w) { return w.id == id; });
+    auto it =
+        std::find_if(room->watchers().begin(), room->watchers().end(), [&](const Watcher& w) { return w.id == id; });
     if (it == room->watchers().end()) {
         throw RequestError(ErrorCode::NoSuchWatcher, fmt::format("no watcher {} in this room", id));
     }
@@ -472,7 +478,8 @@ std::pair<Room*, Player*> Registry::activePlace(Connection& connection) {
     refuseWatcher(identity, "change the room");
     Player* player = identity.room != nullptr ? identity.room->find(identity) : nullptr;
     if (player == nullptr || !player->active) {
-        throw RequestError(ErrorCode::NotInRoom, identity.room != nullptr ? "not in a room: rejoin first" : "not in a room");
+        throw RequestError(ErrorCode::NotInRoom,
+                           identity.room != nullptr ? "not in a room: rejoin first" : "not in a room");
     }
     return {identity.room, player};
 }
@@ -493,8 +500,8 @@ void Registry::checkKeyCount(const PropertyMap& stored, const PropertyMap& chang
 void Registry::checkRoomBytes(const Room& room, const PropertyMap& stored, const PropertyMap& changes) const {
     std::size_t after = room.propertyBytes() - stored.jsonBytes() + stored.jsonBytesAfterMerge(changes);
     if (after > settings_.limits.maxRoomBytes) {
-        throw RequestError(ErrorCode::RoomTooBig, fmt::format("the room's properties would pass {} bytes",
-                                                              settings_.limits.maxRoomBytes));
+        throw RequestError(ErrorCode::RoomTooBig,
+                           fmt::format("the room's properties would pass {} bytes", settings_.limits.maxRoomBytes));
     }
 }
 

@@ -112,7 +112,8 @@ private:
     void releaseWatchers(Room& room);
     void requireMasterRights(const Room& room, const Player& player);
     Json enter(Identity& identity, Room& room) QA_REQUIRES(stateLock_);
-    Identity& adopt(Connection& connection, const std::string& userId, const std::string& token) QA_REQUIRES(stateLock_);
+    Identity& adopt(Connection& connection, const std::string& userId, const std::string& token)
+        QA_REQUIRES(stateLock_);
     void placeLost(Identity& identity) QA_REQUIRES(stateLock_);
     void removeFromRoom(Identity& identity) QA_REQUIRES(stateLock_);
     void roomEmptied(Room& room) QA_REQUIRES(stateLock_);

@@ -10,9 +10,7 @@
 namespace qa::roomd {
 namespace {
 
-Message encode(const Json& push) {
-    return std::make_shared<const std::string>(push.dump());
-}
+Message encode(const Json& push) { return std::make_shared<const std::string>(push.dump()); }
 
 // The same text as encode() of the event push, written straight from the map.
 Message encodeEvent(const EventRequest& event, std::int32_t sender) {
@@ -37,9 +35,7 @@ Json playerJson(const Player& player) {
                 {"props", player.props.toJson()}};
 }
 
-Json watcherJson(const Watcher& watcher) {
-    return Json{{"watcher", watcher.id}, {"userId", watcher.identity->userId}};
-}
+Json watcherJson(const Watcher& watcher) { return Json{{"watcher", watcher.id}, {"userId", watcher.identity->userId}}; }
 
 Room::Room(std::string name, RoomOptions options, std::uint64_t order)
     : name_(std::move(name)), options_(std::move(options)), order_(order) {
@@ -156,7 +152,8 @@ bool Room::removeWatcher(std::int32_t id) {
 }
 
 const Watcher* Room::findWatcher(const Identity& identity) const {
-    auto it = std::find_if(watchers_.begin(), watchers_.end(), [&](const Watcher& w) { return w.identity == &identity; });
+    auto it =
+        std::find_if(watchers_.begin(), watchers_.end(), [&](const Watcher& w) { return w.identity == &identity; });
     return it == watchers_.end() ? nullptr : &*it;
 }
 
@@ -217,13 +214,9 @@ std::size_t Room::propertyBytes() const {
     return bytes;
 }
 
-Json Room::snapshot(const Player& you) const {
-    return snapshotFor(you.actor);
-}
+Json Room::snapshot(const Player& you) const { return snapshotFor(you.actor); }
 
-Json Room::watcherSnapshot() const {
-    return snapshotFor(0);
-}
+Json Room::watcherSnapshot() const { return snapshotFor(0); }
 
 Json Room::snapshotFor(std::int32_t you) const {
     Json watchers = Json::array();

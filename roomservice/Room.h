@@ -27,7 +27,7 @@ struct Identity {
     Connection* connection = nullptr;
     Room* room = nullptr;
     Room* watching = nullptr;  // a room seen as a watcher: no place, no properties, no writes
-    std::string address;  // where the user last connected from, charged for his inactive place
+    std::string address;       // where the user last connected from, charged for his inactive place
 };
 
 struct RoomOptions {

@@ -20,8 +20,8 @@
 #include "roomservice/Log.h"
 #include "roomservice/Metrics.h"
 #include "roomservice/QrDrawings.h"
-#include "roomservice/directory/RedisDirectory.h"
 #include "roomservice/Service.h"
+#include "roomservice/directory/RedisDirectory.h"
 
 namespace qa::roomd {
 
@@ -50,9 +50,10 @@ void reserveDescriptors(std::size_t maxConnections) {
         }
     }
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
-        throw SettingsError(fmt::format("max_connections {} needs {} file descriptors, but this process may open "
-                                        "only {} (raise the hard limit: ulimit -Hn, LimitNOFILE= in a systemd unit)",
-                                        maxConnections, wanted, limit.rlim_cur));
+        throw SettingsError(
+            fmt::format("max_connections {} needs {} file descriptors, but this process may open "
+                        "only {} (raise the hard limit: ulimit -Hn, LimitNOFILE= in a systemd unit)",
+                        maxConnections, wanted, limit.rlim_cur));
     }
 }
 }  // namespace
@@ -62,9 +63,16 @@ void reserveDescriptors(std::size_t maxConnections) {
 // contexts, so it goes before those.
 struct Server::Impl {
     Impl(Settings s, std::shared_ptr<const Clock> c)
-        : settings(std::move(s)), clock(std::move(c)), directory(makeDirectory()),
-          service(settings, *clock, *directory, metrics), routes(WebRoot(settings.webRoot)), networkIo(networkContexts()),
-          lanes(makeLanes()), listener(io, settings, lanes), sweepTimer(io), stopTimer(io) {}
+        : settings(std::move(s)),
+          clock(std::move(c)),
+          directory(makeDirectory()),
+          service(settings, *clock, *directory, metrics),
+          routes(WebRoot(settings.webRoot)),
+          networkIo(networkContexts()),
+          lanes(makeLanes()),
+          listener(io, settings, lanes),
+          sweepTimer(io),
+          stopTimer(io) {}
 
     // A node of a cluster registers in Redis; a lone node has nobody to tell.
     std::unique_ptr<Directory> makeDirectory() {
@@ -207,9 +215,7 @@ void Server::addOperatorRoutes() {
     });
 }
 
-Server::~Server() {
-    stop();
-}
+Server::~Server() { stop(); }
 
 std::uint16_t Server::start(std::string_view address) {
     if (impl_->thread.joinable() || impl_->io.stopped()) {
@@ -270,9 +276,7 @@ std::uint16_t Server::listenAlso(std::string_view address) {
     });
 }
 
-HttpRoutes& Server::routes() {
-    return impl_->routes;
-}
+HttpRoutes& Server::routes() { return impl_->routes; }
 
 void Server::sweep() {
     impl_->onServerThread([this] {
@@ -281,9 +285,7 @@ void Server::sweep() {
     });
 }
 
-std::string Server::metricsText() const {
-    return impl_->metrics.prometheus();
-}
+std::string Server::metricsText() const { return impl_->metrics.prometheus(); }
 
 std::string Server::healthText() const {
     if (impl_->cluster == nullptr) {
@@ -302,8 +304,6 @@ std::size_t Server::memberCount() {
     return impl_->service.memberCount();
 }
 
-std::size_t Server::liveSessions() const {
-    return impl_->service.liveSessions();
-}
+std::size_t Server::liveSessions() const { return impl_->service.liveSessions(); }
 
 }  // namespace qa::roomd

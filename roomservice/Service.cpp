@@ -36,7 +36,10 @@ Inbound readFrame(std::string_view text, bool isText, const Limits& limits) {
 }
 
 Service::Service(const Settings& settings, const Clock& clock, Directory& directory, Metrics& metrics)
-    : settings_(settings), clock_(clock), metrics_(metrics), registry_(settings, clock, directory, metrics),
+    : settings_(settings),
+      clock_(clock),
+      metrics_(metrics),
+      registry_(settings, clock, directory, metrics),
       operations_(registry_, settings) {}
 
 bool Service::takePlace() {
@@ -90,9 +93,7 @@ int Service::rateLevel(Connection& connection) {
     return count > 2 * limit ? 2 : count > limit ? 1 : 0;
 }
 
-void Service::message(Connection& connection, Inbound frame) {
-    answer(connection, std::move(frame), Scope::state);
-}
+void Service::message(Connection& connection, Inbound frame) { answer(connection, std::move(frame), Scope::state); }
 
 void Service::message(Connection& connection, Inbound frame, Room&) {
     answer(connection, std::move(frame), Scope::room);

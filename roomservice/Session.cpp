@@ -300,7 +300,7 @@ void Session<Stream>::ping() {
     pinged_ = true;
     pingInFlight_ = true;
     ws_.async_ping({}, [self = this->shared_from_this()](beast::error_code ec) {
-            self->pingInFlight_ = false;
+        self->pingInFlight_ = false;
         if (ec) {
             self->drop(ec.message());
         } else {

@@ -121,7 +121,7 @@ private:
     // Network thread.
     bool admitted_ = false;
     char firstByte_ = 0;
-    std::string message_;  // the message being read
+    std::string message_;          // the message being read
     std::uint16_t closeCode_ = 0;  // the close frame asked for, sent behind what is queued
     bool closeStarted_ = false;
     bool closeDone_ = false;

@@ -75,11 +75,13 @@ Reader limit(Field Limits::*field, long long min, long long max) {
 }
 
 Reader milliseconds(std::chrono::milliseconds Timeouts::*field) {
-    return integer(1, 3'600'000, [field](Settings& s, long long v) { s.timeouts.*field = std::chrono::milliseconds(v); });
+    return integer(1, 3'600'000,
+                   [field](Settings& s, long long v) { s.timeouts.*field = std::chrono::milliseconds(v); });
 }
 
 Reader clusterText(std::string ClusterSettings::*field) {
-    return [field](Settings& s, const toml::node& node, const std::string& at) { s.cluster.*field = readText(node, at); };
+    return
+        [field](Settings& s, const toml::node& node, const std::string& at) { s.cluster.*field = readText(node, at); };
 }
 
 Reader clusterTime(std::chrono::milliseconds ClusterSettings::*field, long long min, long long max) {
@@ -131,9 +133,7 @@ const std::vector<Key>& keys() {
     return all;
 }
 
-bool isSection(std::string_view name) {
-    return name == "limits" || name == "timeouts" || name == "cluster";
-}
+bool isSection(std::string_view name) { return name == "limits" || name == "timeouts" || name == "cluster"; }
 
 const Key* findKey(std::string_view section, std::string_view name) {
     for (const Key& key : keys()) {
@@ -177,9 +177,7 @@ Settings readParsed(Parse parse, const std::filesystem::path& file, Settings bas
 
 }  // namespace
 
-std::string defaultWebRoot() {
-    return QA_WEB_ROOT;
-}
+std::string defaultWebRoot() { return QA_WEB_ROOT; }
 
 Settings loadSettingsFile(const std::filesystem::path& file, Settings base) {
     return readParsed([&] { return toml::parse_file(file.string()); }, file, std::move(base));
@@ -243,14 +241,16 @@ void checkSettings(const Settings& settings) {
     const Limits& limits = settings.limits;
     constexpr std::size_t kPushBytes = 1024;  // what an event push adds to the frame it came in
     if (limits.maxFrameBytes + kPushBytes > limits.maxQueuedBytes) {
-        throw SettingsError(fmt::format("max_frame_bytes ({}) and {} bytes more must fit max_queued_bytes ({}): "
-                                        "every push must fit a send queue",
-                                        limits.maxFrameBytes, kPushBytes, limits.maxQueuedBytes));
+        throw SettingsError(
+            fmt::format("max_frame_bytes ({}) and {} bytes more must fit max_queued_bytes ({}): "
+                        "every push must fit a send queue",
+                        limits.maxFrameBytes, kPushBytes, limits.maxQueuedBytes));
     }
     if (limits.maxRoomBytes + snapshotOverheadBytes(limits) > limits.maxQueuedBytes) {
-        throw SettingsError(fmt::format("max_room_bytes ({}) and what a room's snapshot adds to it ({} bytes, from "
-                                        "max_keys, max_key_bytes, max_players and max_watchers) must fit max_queued_bytes ({})",
-                                        limits.maxRoomBytes, snapshotOverheadBytes(limits), limits.maxQueuedBytes));
+        throw SettingsError(
+            fmt::format("max_room_bytes ({}) and what a room's snapshot adds to it ({} bytes, from "
+                        "max_keys, max_key_bytes, max_players and max_watchers) must fit max_queued_bytes ({})",
+                        limits.maxRoomBytes, snapshotOverheadBytes(limits), limits.maxQueuedBytes));
     }
 }
 

@@ -34,7 +34,8 @@ std::optional<std::int32_t> asInt32(const Json& value) {
 
 void checkKey(const std::string& key, const Limits& limits, std::string_view name) {
     if (key.empty() || key.size() > limits.maxKeyBytes) {
-        throw RequestError(ErrorCode::BadKey, fmt::format("'{}': a key must have 1 to {} bytes", name, limits.maxKeyBytes));
+        throw RequestError(ErrorCode::BadKey,
+                           fmt::format("'{}': a key must have 1 to {} bytes", name, limits.maxKeyBytes));
     }
 }
 

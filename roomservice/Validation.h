@@ -25,8 +25,7 @@ public:
     std::optional<std::int32_t> integer(std::string_view name, std::int32_t min, std::int32_t max);
     std::optional<PropertyMap> properties(std::string_view name);
     std::optional<std::vector<std::string>> keyList(std::string_view name);
-    std::optional<std::vector<std::string>> textList(std::string_view name, std::size_t maxCount,
-                                                     std::size_t maxBytes);
+    std::optional<std::vector<std::string>> textList(std::string_view name, std::size_t maxCount, std::size_t maxBytes);
     std::optional<std::vector<std::int32_t>> integerList(std::string_view name, std::size_t maxCount);
     std::optional<Fields> object(std::string_view name);
     // Marks a field as read elsewhere (the envelope's "id" and "op").

@@ -82,8 +82,9 @@ bool carriesDigest(std::string_view name) {
     const std::size_t extension = name.rfind('.');
     if (extension == std::string_view::npos || extension < kDigits + 2) return false;
     const std::string_view digest = name.substr(extension - kDigits, kDigits);
-    return name[extension - kDigits - 1] == '.' &&
-           std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return name[extension - kDigits - 1] == '.' && std::all_of(digest.begin(), digest.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 std::string_view mimeTypeFor(const fs::path& file) {

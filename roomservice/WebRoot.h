@@ -18,9 +18,9 @@ struct WebFile {
     std::filesystem::path path;  // what to open: the file itself, or its ".br" or ".gz" twin
     std::string_view type;       // the MIME type of the file asked for
     std::uint64_t size = 0;
-    std::string etag;            // quoted, changes whenever the file is replaced
-    std::string_view encoding;   // "br" or "gzip" when `path` is a precompressed twin
-    bool digested = false;       // its name carries its content's digest (carriesDigest)
+    std::string etag;           // quoted, changes whenever the file is replaced
+    std::string_view encoding;  // "br" or "gzip" when `path` is a precompressed twin
+    bool digested = false;      // its name carries its content's digest (carriesDigest)
 };
 
 // The content codings a request accepts for a file that has precompressed twins.

@@ -37,8 +37,9 @@ int waitForTermination() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"qagame-roomd: the room server of the question-and-answer party game.\n"
-                 "The application key comes from the settings file or the QAGAME_APP_KEY variable."};
+    CLI::App app{
+        "qagame-roomd: the room server of the question-and-answer party game.\n"
+        "The application key comes from the settings file or the QAGAME_APP_KEY variable."};
     std::string configFile;
     std::string listen;
     std::string tlsCert;
@@ -52,10 +53,11 @@ int main(int argc, char** argv) {
     app.add_option("--listen", listen, "address and port to listen on, e.g. 127.0.0.1:7350 or [::]:7350");
     app.add_option("--tls-cert", tlsCert, "PEM certificate chain; with --tls-key the server speaks wss://");
     app.add_option("--tls-key", tlsKey, "PEM private key for --tls-cert");
-    app.add_option("--web-root", webRoot, "folder the browser client is served from; default " +
-                                              qa::roomd::defaultWebRoot());
+    app.add_option("--web-root", webRoot,
+                   "folder the browser client is served from; default " + qa::roomd::defaultWebRoot());
     app.add_option("--max-connections", maxConnections, "most connections open at once")->check(CLI::Range(1, 1000000));
-    app.add_option("--threads", threads, "threads for the connections' traffic and the requests they carry (rooms run side by side)")
+    app.add_option("--threads", threads,
+                   "threads for the connections' traffic and the requests they carry (rooms run side by side)")
         ->check(CLI::Range(1, 256));
     app.add_option("--cluster", cluster,
                    "join the cluster whose directory is this Redis: redis://HOST:PORT (rediss:// for TLS); "

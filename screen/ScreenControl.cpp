@@ -19,11 +19,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kQrSide = 380;                 // the code's rect, pixel for pixel at 1280x720
-constexpr auto kRetry = 3.0;                 // seconds before watching again after a loss
-constexpr auto kOpening = 1500ms;            // the phones open their reveal view this long after
-constexpr auto kRise = 400ms;                // an answer rises into place
-constexpr float kRiseHeight = 40;            // from this far below
+constexpr int kQrSide = 380;       // the code's rect, pixel for pixel at 1280x720
+constexpr auto kRetry = 3.0;       // seconds before watching again after a loss
+constexpr auto kOpening = 1500ms;  // the phones open their reveal view this long after
+constexpr auto kRise = 400ms;      // an answer rises into place
+constexpr float kRiseHeight = 40;  // from this far below
 constexpr Color kAnswered{46, 196, 182, 255};
 constexpr Color kAnswering{255, 122, 107, 255};
 constexpr Color kPresent{138, 131, 153, 255};
@@ -43,8 +43,12 @@ ScreenControl::ScreenControl(SceneObject& owner) : Behaviour(owner) {
     for (std::size_t i = 0; i < cards_.size(); ++i) {
         auto& card = screen.require(i == 0 ? std::string("ScreenCard") : "ScreenCard (" + std::to_string(i) + ")");
         auto& mark = card.require("Mark");
-        cards_[i] = Card{&card, &card.require("Photo").requireImage(), &card.require("Name").requireLabel(), &mark,
-                         &mark.requireLabel(), &mark.requireImage()};
+        cards_[i] = Card{&card,
+                         &card.require("Photo").requireImage(),
+                         &card.require("Name").requireLabel(),
+                         &mark,
+                         &mark.requireLabel(),
+                         &mark.requireImage()};
     }
     roomName_ = &screen.require("TopBar/RoomName").requireLabel();
     players_ = &screen.require("TopBar/Players").requireLabel();
@@ -250,7 +254,8 @@ Task ScreenControl::showQrCode(std::string link) {
 
 void ScreenControl::showAnswering(const Room& room) {
     question_->text = room.properties.getString(protocol::screen::Question);
-    const auto active = std::count_if(room.players.begin(), room.players.end(), [](const RoomPlayer& p) { return p.active; });
+    const auto active =
+        std::count_if(room.players.begin(), room.players.end(), [](const RoomPlayer& p) { return p.active; });
     const auto ready = std::count_if(room.players.begin(), room.players.end(), [](const RoomPlayer& p) {
         return p.active && p.properties.getBool(protocol::player::ready);
     });
@@ -263,14 +268,15 @@ void ScreenControl::showReveal(const Room& room) {
     const auto question = room.properties.getString(protocol::screen::Question);
     revealQuestion_->text = question.substr(0, question.find('\n'));
     const std::int32_t actor = room.properties.getInt(protocol::screen::RevealActor);
-    const auto it = std::find_if(room.players.begin(), room.players.end(),
-                                 [&](const RoomPlayer& p) { return p.actorId == actor; });
+    const auto it =
+        std::find_if(room.players.begin(), room.players.end(), [&](const RoomPlayer& p) { return p.actorId == actor; });
     if (it == room.players.end()) return;  // a player who left keeps the last answer shown
     bigName_->text = it->properties.getString(protocol::player::name);
     bigPhoto_->picture = avatar(*it);
     const auto said = it->properties.getString(protocol::player::Answer);
     answer_->text = said.empty() ? "（没有作答）" : said;
-    counter_->text = "第 " + std::to_string(it - room.players.begin() + 1) + " / " + std::to_string(room.players.size()) + " 位";
+    counter_->text =
+        "第 " + std::to_string(it - room.players.begin() + 1) + " / " + std::to_string(room.players.size()) + " 位";
     if (actor != shownActor_) {
         // The first answer rises as the opening ends; each next one at once, with its sound.
         const bool first = shownActor_ == 0;

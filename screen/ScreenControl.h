@@ -14,9 +14,9 @@
 #include "platform/roomclient/Signal.h"
 
 #include <array>
-#include <map>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,7 +107,7 @@ private:
     // came in mid-question until the master tells it.
     std::optional<std::chrono::nanoseconds> timeUpAt_;
     float stageY_ = 0;
-    std::map<std::int32_t, int> saves_;  // by actor, in this reveal
+    std::map<std::int32_t, int> saves_;             // by actor, in this reveal
     std::map<std::string, PictureRef> downloaded_;  // account pictures by address; null while on the way
 };
 

@@ -46,7 +46,8 @@ void MainControl::screensReveal() {
 
 void MainControl::tellScreensTimeLeft() {
     if (!masterRoom() || !RoomIsAnswering || !timeUpAt) return;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*timeUpAt - Device::current().clock().now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*timeUpAt - Device::current().clock().now());
     tellScreens({{protocol::screen::TimeLeftMs, static_cast<std::int32_t>(std::max<std::int64_t>(0, left.count()))}});
 }
 

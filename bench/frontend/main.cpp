@@ -17,10 +17,12 @@ Figures measure(bool software, const std::filesystem::path& data) {
     registry.operationWithInt("Fixture.Tap", [](int) {});
     qa::PictureCatalog pictures(std::filesystem::path(QA_ASSETS_DIR) / "pictures");
     qa::Device device(qa::DeviceOptions{data, qa::DeviceClock::Mode::Wall, 1, false, "bench"});
-    qa::loadScene(device.scene(), qa::SceneSources{{std::filesystem::path(QA_FIXTURES_DIR) / "room.json"}, &registry, &pictures});
+    qa::loadScene(device.scene(),
+                  qa::SceneSources{{std::filesystem::path(QA_FIXTURES_DIR) / "room.json"}, &registry, &pictures});
     device.start();
 
-    qa::frontend::Window window(device, qa::bench::benchWindowOptions(std::filesystem::path(QA_ASSETS_DIR) / "sounds", software));
+    qa::frontend::Window window(
+        device, qa::bench::benchWindowOptions(std::filesystem::path(QA_ASSETS_DIR) / "sounds", software));
     std::printf("  %-10s", window.rendererName().c_str());
 
     auto& countdown = *device.scene().require("RoomCanvas/Header/QuestionCount").label;
@@ -34,6 +36,5 @@ Figures measure(bool software, const std::filesystem::path& data) {
 
 int main() {
     return qa::bench::runOnBothRenderers(
-        "bench_frontend",
-        "frame time at 1280x720, busy room (6 cards with avatars, 6 name buttons)", measure);
+        "bench_frontend", "frame time at 1280x720, busy room (6 cards with avatars, 6 name buttons)", measure);
 }

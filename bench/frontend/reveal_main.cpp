@@ -6,9 +6,9 @@
 // device frame, drawing and presenting, without the 60 fps pacing. Prints median, p99 and worst
 // frame for each renderer. Run it from a release build.
 
-#include "launcher/GameSetup.h"
-#include "bench/frontend/RevealScene.h"
 #include "bench/frontend/FrameTiming.h"
+#include "bench/frontend/RevealScene.h"
+#include "launcher/GameSetup.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/Prefs.h"
@@ -36,8 +36,11 @@ Figures measure(bool software, const std::filesystem::path& data) {
     auto& notice = device.scene().require("Notices/Warning");
     Figures f = qa::bench::timeFrames(window, [&](int i) {
         notice.setShown(false);  // the failed connection's notice is not part of this screen
-        if (i % 30 == 0) shown.text = std::string(qa::bench::revealNames[(i / 30) % 6]) + " : " + qa::bench::revealAnswers[(i / 30) % 6];
-        window.interaction().pointerMove(qa::frontend::Point{static_cast<float>(80 + i % 300), static_cast<float>(260 + i % 420)});
+        if (i % 30 == 0)
+            shown.text =
+                std::string(qa::bench::revealNames[(i / 30) % 6]) + " : " + qa::bench::revealAnswers[(i / 30) % 6];
+        window.interaction().pointerMove(
+            qa::frontend::Point{static_cast<float>(80 + i % 300), static_cast<float>(260 + i % 420)});
     });
     device.shutdown();
     return f;
@@ -47,6 +50,6 @@ Figures measure(bool software, const std::filesystem::path& data) {
 
 int main() {
     return qa::bench::runOnBothRenderers(
-        "bench_frontend_reveal",
-        "frame time at 1280x720, the game's room scene: 6 cards filled, reveal view open", measure);
+        "bench_frontend_reveal", "frame time at 1280x720, the game's room scene: 6 cards filled, reveal view open",
+        measure);
 }

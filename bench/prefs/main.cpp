@@ -45,7 +45,8 @@ int main() {
     {
         auto prefs = qa::Prefs::open(file);
         auto [buffered, committed] = frame(*prefs, text);
-        std::printf("%d text writes, new keys:      buffer %.1f ms, commitFrame %.1f ms\n", writes, buffered, committed);
+        std::printf("%d text writes, new keys:      buffer %.1f ms, commitFrame %.1f ms\n", writes, buffered,
+                    committed);
         std::vector<double> commits;
         for (int round = 0; round < 5; ++round) {
             auto [rebuffered, recommitted] = frame(*prefs, text + " edit " + std::to_string(round));

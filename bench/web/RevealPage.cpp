@@ -6,9 +6,9 @@
 // frames that were drawn are also counted apart. After the frames it publishes the figures as
 // `Module.qaBench` (milliseconds per frame) for bench/web/run.py to print.
 
-#include "launcher/GameSetup.h"
 #include "bench/frontend/RevealScene.h"
 #include "frontend/web/PageWindow.h"
+#include "launcher/GameSetup.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/Prefs.h"
@@ -28,9 +28,18 @@ constexpr int kFrames = 600;
 
 EM_JS(void, qa_bench_flush, (), { document.getElementById("game").getContext("2d").getImageData(0, 0, 1, 1); });
 EM_JS(int, qa_bench_frames_drawn, (), { return Module.qaCanvas.framesDrawn; });
-EM_JS(void, qa_bench_publish, (double p50, double p99, double worst, int frames, double drawnP50, double drawnP99, int drawn), {
-    Module.qaBench = {p50: p50, p99: p99, worst: worst, frames: frames, drawnP50: drawnP50, drawnP99: drawnP99, drawn: drawn};
-});
+EM_JS(void, qa_bench_publish,
+      (double p50, double p99, double worst, int frames, double drawnP50, double drawnP99, int drawn), {
+          Module.qaBench = {
+              p50 : p50,
+              p99 : p99,
+              worst : worst,
+              frames : frames,
+              drawnP50 : drawnP50,
+              drawnP99 : drawnP99,
+              drawn : drawn
+          };
+      });
 
 struct Bench {
     qa::Device* device;
@@ -51,7 +60,8 @@ EM_BOOL frame(double millis, void* data) {
     auto& b = *static_cast<Bench*>(data);
     b.notice->setShown(false);  // the failed connection's notice is not part of this screen
     if (b.frame % 30 == 0)
-        b.shown->text = std::string(qa::bench::revealNames[(b.frame / 30) % 6]) + " : " + qa::bench::revealAnswers[(b.frame / 30) % 6];
+        b.shown->text = std::string(qa::bench::revealNames[(b.frame / 30) % 6]) + " : " +
+                        qa::bench::revealAnswers[(b.frame / 30) % 6];
     int drawnBefore = qa_bench_frames_drawn();
     double start = emscripten_get_now();
     b.page->step(millis);
@@ -78,9 +88,13 @@ void start() {
     qa::setupGameDevice(*device, settings, qa::GameDeviceParts{"/assets", {}, {}});
     for (int i = 0; i < 3; ++i) device->frame();
     qa::bench::openReveal(device->scene());
-    auto* bench = new Bench{device, new qa::frontend::PageWindow(*device),
+    auto* bench = new Bench{device,
+                            new qa::frontend::PageWindow(*device),
                             &device->scene().require("RoomCanvas/ShowAnswerCanvas/ShowAnswer").requireLabel(),
-                            &device->scene().require("Notices/Warning"), {}, {}, 0};
+                            &device->scene().require("Notices/Warning"),
+                            {},
+                            {},
+                            0};
     emscripten_request_animation_frame_loop(&frame, bench);
 }
 

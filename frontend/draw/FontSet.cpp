@@ -100,7 +100,9 @@ TTF_Font* FontSet::open(const FontFile& file, int pixels) {
     return it->second.font;
 }
 
-TTF_Font* FontSet::primary(int pixels, bool bold) { return available() ? open(bold ? *bold_ : *regular_, pixels) : nullptr; }
+TTF_Font* FontSet::primary(int pixels, bool bold) {
+    return available() ? open(bold ? *bold_ : *regular_, pixels) : nullptr;
+}
 
 const std::optional<FontFile>& FontSet::fallbackFor(char32_t c) {
     auto it = fallbacks_.find(c);

@@ -56,8 +56,8 @@ void Painter::fillRounded(const Box& box, float radius, SDL_Color color) {
     if (b.empty() || color.a == 0) return;
     float r = std::floor(std::clamp(std::round(radius), 0.0f, std::min(b.w, b.h) / 2));
     SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
-    SDL_FRect middle[3] = {{b.x + r, b.y, b.w - 2 * r, b.h}, {b.x, b.y + r, r, b.h - 2 * r},
-                           {b.right() - r, b.y + r, r, b.h - 2 * r}};
+    SDL_FRect middle[3] = {
+        {b.x + r, b.y, b.w - 2 * r, b.h}, {b.x, b.y + r, r, b.h - 2 * r}, {b.right() - r, b.y + r, r, b.h - 2 * r}};
     SDL_RenderFillRectsF(renderer_, middle, r > 0 ? 3 : 1);
     if (r <= 0) return;
     // Each corner: a quarter disc with a one-pixel soft rim centred on its edge, as the

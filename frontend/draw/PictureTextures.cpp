@@ -45,13 +45,15 @@ PictureTexture PictureTextures::make(const Picture& picture) {
     if (!picture.file.empty()) {
         surface = IMG_Load(picture.file.c_str());
     } else if (picture.width > 0 && picture.height > 0 &&
-               picture.rgba.size() == static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4) {
+               picture.rgba.size() ==
+                   static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4) {
         surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture.rgba.data()), picture.width,
                                                      picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_RGBA32);
     }
     if (!surface) {
-        log().error("picture \"{}\" cannot be shown: {}", picture.id,
-                    picture.file.empty() ? std::string("its pixels do not match its size") : std::string(IMG_GetError()));
+        log().error(
+            "picture \"{}\" cannot be shown: {}", picture.id,
+            picture.file.empty() ? std::string("its pixels do not match its size") : std::string(IMG_GetError()));
         return {};
     }
     PictureTexture made{SDL_CreateTextureFromSurface(renderer_, surface), opaque(surface)};

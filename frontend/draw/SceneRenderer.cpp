@@ -17,7 +17,8 @@ Color withAlpha(Color c, float alpha) { return Color{c.r, c.g, c.b, scaled(c.a, 
 
 Color mix(Color c, Color toward, float t) {
     auto m = [t](std::uint8_t a, std::uint8_t b) {
-        return static_cast<std::uint8_t>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t));
+        return static_cast<std::uint8_t>(
+            std::lround(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t));
     };
     return Color{m(c.r, toward.r), m(c.g, toward.g), m(c.b, toward.b), c.a};
 }
@@ -42,7 +43,9 @@ std::size_t firstVisible(const std::vector<Placed>& objects, Orientation orienta
 
 }  // namespace
 
-int SceneRenderer::pixels(float referenceSize) const { return std::max(1, static_cast<int>(std::lround(px(referenceSize)))); }
+int SceneRenderer::pixels(float referenceSize) const {
+    return std::max(1, static_cast<int>(std::lround(px(referenceSize))));
+}
 
 Box SceneRenderer::clipOf(const Placed& placed) const {
     auto viewport = view_.viewport();
@@ -139,7 +142,9 @@ void SceneRenderer::drawLines(const FittedText& fit, const Box& box, const TextS
     for (auto& line : fit.lines) {
         if (!line.empty()) {
             float w = canvas_.lineWidth(line, fit.pixels, style.bold);
-            float x = style.align == Align::Left ? box.x : style.align == Align::Right ? box.right() - w : box.x + (box.w - w) / 2;
+            float x = style.align == Align::Left    ? box.x
+                      : style.align == Align::Right ? box.right() - w
+                                                    : box.x + (box.w - w) / 2;
             canvas_.text(line, fit.pixels, style.bold, Point{std::round(x), y}, color);
         }
         y += static_cast<float>(skip);

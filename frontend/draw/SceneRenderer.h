@@ -48,7 +48,7 @@ private:
     };
     struct Visit {
         const Placed& placed;
-        Box box;     // pixels
+        Box box;  // pixels
         float alpha;
     };
 

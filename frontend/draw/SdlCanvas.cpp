@@ -24,7 +24,9 @@ void SdlCanvas::fillRect(const Box& box, Color color) {
     SDL_RenderFillRectF(renderer, &area);
 }
 
-void SdlCanvas::fillRounded(const Box& box, float radius, Color color) { painter_.fillRounded(box, radius, sdl(color)); }
+void SdlCanvas::fillRounded(const Box& box, float radius, Color color) {
+    painter_.fillRounded(box, radius, sdl(color));
+}
 
 bool SdlCanvas::pictureRounded(const PictureRef& picture, const Box& box, float radius, Color tint) {
     auto made = pictures_.texture(picture);

@@ -1,6 +1,5 @@
 #include "frontend/draw/TextRenderer.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -33,7 +32,8 @@ Part renderRun(const FontRun& run) {
     int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(drawn->w) * run.scale)));
     int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(drawn->h) * run.scale)));
     Surface scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, drawn->format->format));
-    if (!scaled || SDL_SoftStretchLinear(drawn.get(), nullptr, scaled.get(), nullptr) != 0) return Part{nullptr, 0, true};
+    if (!scaled || SDL_SoftStretchLinear(drawn.get(), nullptr, scaled.get(), nullptr) != 0)
+        return Part{nullptr, 0, true};
     return Part{std::move(scaled), static_cast<int>(std::lround(static_cast<float>(ascent) * run.scale)), true};
 }
 
@@ -69,7 +69,8 @@ std::pair<Surface, Surface> renderRuns(const std::vector<FontRun>& runs, TTF_Fon
     for (auto& part : parts) {
         SDL_Rect at{x, ascent - part.ascent, part.surface->w, part.surface->h};
         SDL_SetSurfaceBlendMode(part.surface.get(), SDL_BLENDMODE_NONE);
-        if (auto* layer = part.colour ? pictures.get() : shapes.get()) SDL_BlitSurface(part.surface.get(), nullptr, layer, &at);
+        if (auto* layer = part.colour ? pictures.get() : shapes.get())
+            SDL_BlitSurface(part.surface.get(), nullptr, layer, &at);
         x += part.surface->w;
     }
     return {std::move(shapes), std::move(pictures)};
@@ -122,7 +123,8 @@ const std::vector<std::string>& TextRenderer::wrap(const std::string& text, int 
 RenderedLine TextRenderer::line(const std::string& text, int pixels, bool bold) {
     Key key{text, pixels, bold, 0};
     auto it = textures_.find(key);
-    if (it == textures_.end()) it = textures_.emplace(std::move(key), Texture{render(text, pixels, bold), frame_}).first;
+    if (it == textures_.end())
+        it = textures_.emplace(std::move(key), Texture{render(text, pixels, bold), frame_}).first;
     it->second.used = frame_;
     return it->second.line;
 }

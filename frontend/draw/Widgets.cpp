@@ -80,8 +80,8 @@ int SceneRenderer::fieldPixels(const FieldText& f, const Box& inner, const TextS
 void SceneRenderer::drawCounter(const SceneObject& field, const Box& box, float alpha) {
     auto text = remainingText(field);
     if (text.empty()) return;
-    drawText(text, counterArea(field, box, view_.scale), TextStyle{kCounterSize, palette::placeholder, Align::Right, false},
-             alpha);
+    drawText(text, counterArea(field, box, view_.scale),
+             TextStyle{kCounterSize, palette::placeholder, Align::Right, false}, alpha);
 }
 
 // The unfinished composition of the input method is shown at the caret, inside the text.
@@ -93,8 +93,8 @@ std::string SceneRenderer::FieldText::shown() const {
 // Where each line of the field's text goes, with the offset in the shown text it starts at.
 // A multi-line field wraps from the top; a one-line field too long for its box slides so the
 // caret stays in it.
-SceneRenderer::FieldLayout SceneRenderer::layOutField(const FieldText& f, const Box& inner, const TextStyle& style, int size,
-                                                      bool multiline) {
+SceneRenderer::FieldLayout SceneRenderer::layOutField(const FieldText& f, const Box& inner, const TextStyle& style,
+                                                      int size, bool multiline) {
     FieldLayout layout{{}, size, style.bold, canvas_.height(size, style.bold), canvas_.lineSkip(size, style.bold)};
     auto whole = f.shown();
     std::size_t caret = f.placeholder ? 0 : f.selection.caret + f.composing.size();
@@ -191,7 +191,7 @@ void SceneRenderer::drawCaret(float x, float y, int height) {
     if ((millis_ / kCaretBlinkMillis) % 2 != 0) return;
     float inset = static_cast<float>(height) * 0.18f;
     canvas_.line(Point{x + px(1), y + inset}, Point{x + px(1), y + static_cast<float>(height) - inset}, px(2.5f),
-                  palette::teal);
+                 palette::teal);
 }
 
 void SceneRenderer::drawToggle(const Visit& v) {
@@ -267,8 +267,8 @@ void SceneRenderer::drawOpenList(Interaction& ui) {
             canvas_.fillRounded(inset(row, px(4)), px(8), faded(Color{255, 214, 190, 255}, alpha));
         else if (i == ui.highlightedOption())
             canvas_.fillRounded(inset(row, px(4)), px(8), faded(palette::highlight, alpha));
-        drawText(dropdown.options[static_cast<std::size_t>(i)], Box{row.x + px(16), row.y, row.w - px(32), row.h}, style,
-                 alpha);
+        drawText(dropdown.options[static_cast<std::size_t>(i)], Box{row.x + px(16), row.y, row.w - px(32), row.h},
+                 style, alpha);
     }
     if (list->rows < list->count) {
         float share = static_cast<float>(list->rows) / static_cast<float>(list->count);

@@ -8,9 +8,7 @@ constexpr float kGap = 4;
 constexpr float kMargin = 8;
 constexpr int kMostRows = 8;
 
-int rowsThatFit(float space, float rowHeight) {
-    return std::max(0, static_cast<int>(std::floor(space / rowHeight)));
-}
+int rowsThatFit(float space, float rowHeight) { return std::max(0, static_cast<int>(std::floor(space / rowHeight))); }
 }  // namespace
 
 DropdownList DropdownList::open(const Box& field, int optionCount, int first, float screenHeight) {

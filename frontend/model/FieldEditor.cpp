@@ -83,10 +83,10 @@ void FieldEditor::move(CaretMove move, bool extend) {
     const auto& text = field_->text;
     std::size_t to = s.caret;
     switch (move) {
-    case CaretMove::Left: to = !extend && !s.empty() ? s.from() : utf8::previousCluster(text, s.caret); break;
-    case CaretMove::Right: to = !extend && !s.empty() ? s.to() : utf8::nextCluster(text, s.caret); break;
-    case CaretMove::Home: to = lineStart(text, s.caret); break;
-    case CaretMove::End: to = lineEnd(text, s.caret); break;
+        case CaretMove::Left: to = !extend && !s.empty() ? s.from() : utf8::previousCluster(text, s.caret); break;
+        case CaretMove::Right: to = !extend && !s.empty() ? s.to() : utf8::nextCluster(text, s.caret); break;
+        case CaretMove::Home: to = lineStart(text, s.caret); break;
+        case CaretMove::End: to = lineEnd(text, s.caret); break;
     }
     selection_ = Selection{extend ? s.anchor : to, to};
     seen_ = text;

@@ -1,8 +1,8 @@
 #include "frontend/model/Interaction.h"
 
 #include "frontend/model/HitTest.h"
-#include "frontend/model/KeyboardLift.h"
 #include "frontend/model/KeyTargets.h"
+#include "frontend/model/KeyboardLift.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
@@ -210,9 +210,7 @@ void Interaction::focus(SceneObject* input) {
     composition_.clear();
 }
 
-FieldEditor* Interaction::editing() {
-    return focused_ && focused_->interactable() ? &editor_ : nullptr;
-}
+FieldEditor* Interaction::editing() { return focused_ && focused_->interactable() ? &editor_ : nullptr; }
 
 void Interaction::closeDropdown() {
     dropdown_ = nullptr;

@@ -129,7 +129,7 @@ private:
     FieldEditor editor_;
     std::string composition_;
     CaretLocator locateCaret_;
-    bool selecting_ = false;  // a press on the focused field drags the selection
+    bool selecting_ = false;                      // a press on the focused field drags the selection
     const SceneObject* dialogInFront_ = nullptr;  // the dialog whose first field got the focus
 
     SceneObject* dropdown_ = nullptr;

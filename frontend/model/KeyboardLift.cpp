@@ -9,8 +9,8 @@
 namespace qa::frontend {
 namespace {
 
-constexpr float kMargin = 16;  // between the visible part's edge and what must be seen
-constexpr float kGap = 12;     // between the field and a button brought up under it
+constexpr float kMargin = 16;    // between the visible part's edge and what must be seen
+constexpr float kGap = 12;       // between the field and a button brought up under it
 constexpr float kShortest = 64;  // a field made shorter for the keyboard keeps a line or two
 
 bool backdrop(const Box& box, const Box& screen) { return box.w >= screen.w - 1 && box.h >= screen.h - 1; }
@@ -25,7 +25,8 @@ std::vector<Lift> keyboardLifts(const Placement& placement, SceneObject& field, 
     auto* placedConfirm = confirm ? placement.find(confirm) : nullptr;
 
     Box fieldBox = placedField->box;
-    float top = fieldBox.y, bottom = placedConfirm ? std::max(fieldBox.bottom(), placedConfirm->box.bottom()) : fieldBox.bottom();
+    float top = fieldBox.y,
+          bottom = placedConfirm ? std::max(fieldBox.bottom(), placedConfirm->box.bottom()) : fieldBox.bottom();
     // Within the layout: where the page shows bars beside it, nothing is lifted into them.
     auto screen = Box::reference(field.scene().orientation());
     auto seen = visible.intersect(screen);

@@ -7,7 +7,8 @@ Letterbox Letterbox::fit(float outputWidth, float outputHeight) {
     auto orientation = orientationFor(outputWidth, outputHeight);
     auto reference = Box::reference(orientation);
     float scale = std::min(outputWidth / reference.w, outputHeight / reference.h);
-    return Letterbox{scale, (outputWidth - reference.w * scale) / 2, (outputHeight - reference.h * scale) / 2, orientation};
+    return Letterbox{scale, (outputWidth - reference.w * scale) / 2, (outputHeight - reference.h * scale) / 2,
+                     orientation};
 }
 
 Point Letterbox::toReference(Point output) const {

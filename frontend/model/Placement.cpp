@@ -66,8 +66,7 @@ float Placement::stackChildren(SceneObject& parent, const Placed& at) {
     }
     content += layout.padding;
 
-    if (layout.scroll)
-        layout.scrollOffset = std::clamp(layout.scrollOffset, 0.0f, std::max(0.0f, content - at.box.h));
+    if (layout.scroll) layout.scrollOffset = std::clamp(layout.scrollOffset, 0.0f, std::max(0.0f, content - at.box.h));
     float offset = layout.scroll ? layout.scrollOffset : 0;
     Box clip = layout.scroll ? at.clip.intersect(at.box) : at.clip;
 

@@ -19,7 +19,8 @@ FittedText wrapped(std::string_view text, float width, int pixels, bool bold, co
     fitted.lines = wrapText(text, width, [&](std::string_view s) { return m.width(s, pixels, bold); });
     for (auto& line : fitted.lines) fitted.width = std::max(fitted.width, m.width(line, pixels, bold));
     auto count = static_cast<float>(fitted.lines.size());
-    fitted.height = (count - 1) * static_cast<float>(m.lineSkip(pixels, bold)) + static_cast<float>(m.height(pixels, bold));
+    fitted.height =
+        (count - 1) * static_cast<float>(m.lineSkip(pixels, bold)) + static_cast<float>(m.height(pixels, bold));
     return fitted;
 }
 
@@ -46,7 +47,8 @@ void measureAgain(FittedText& f, bool bold, const TextMeasures& m) {
     f.width = 0;
     for (auto& line : f.lines) f.width = std::max(f.width, m.width(line, f.pixels, bold));
     auto count = static_cast<float>(f.lines.size());
-    f.height = (count - 1) * static_cast<float>(m.lineSkip(f.pixels, bold)) + static_cast<float>(m.height(f.pixels, bold));
+    f.height =
+        (count - 1) * static_cast<float>(m.lineSkip(f.pixels, bold)) + static_cast<float>(m.height(f.pixels, bold));
 }
 
 bool multilineWithLimit(const SceneObject& o) { return o.input && o.input->multiline && o.input->characterLimit > 0; }

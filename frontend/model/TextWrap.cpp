@@ -55,7 +55,8 @@ void wrapParagraph(std::string_view text, float maxWidth, const MeasureText& mea
         auto next = utf8::next(text, at);
         bool fits = at == start || measure(trimEnd(text.substr(start, next - start))) <= maxWidth;
         if (fits) {
-            if (next < text.size() && mayBreakBetween(utf8::decodeAt(text, at), utf8::decodeAt(text, next))) lastBreak = next;
+            if (next < text.size() && mayBreakBetween(utf8::decodeAt(text, at), utf8::decodeAt(text, next)))
+                lastBreak = next;
             at = next;
             continue;
         }

@@ -3,9 +3,9 @@
 // screen. It picks a free display number itself (-displayfd), points DISPLAY at it, and ends
 // with this object; it is also killed if the process dies first, so no server outlives a run.
 
+#include <sys/types.h>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace qa::frontend {
 

@@ -2,8 +2,8 @@
 #include "Raster.h"
 
 #include <array>
-#include <string>
 #include <numbers>
+#include <string>
 
 namespace qa::tools {
 namespace {
@@ -49,7 +49,8 @@ void smile(Canvas& c, Vec centre, float radius, float width, Rgba color = kInk) 
 
 // A cat's or fox's "w" mouth under the nose.
 void catMouth(Canvas& c, float y) {
-    c.fill(unite(arc(Vec{119, y}, 9, 0.05f * kPi, 0.95f * kPi, 4), arc(Vec{137, y}, 9, 0.05f * kPi, 0.95f * kPi, 4)), kInk);
+    c.fill(unite(arc(Vec{119, y}, 9, 0.05f * kPi, 0.95f * kPi, 4), arc(Vec{137, y}, 9, 0.05f * kPi, 0.95f * kPi, 4)),
+           kInk);
 }
 
 // The left ear as given and the right one mirrored, each with its inner part.
@@ -103,7 +104,8 @@ void bear(Canvas& c) {
     blush(c, 150, 58, 13);
     c.fill(ellipse(Vec{128, 155}, 15, 10), kInk);
     c.fill(segment(Vec{128, 160}, Vec{128, 172}, 4), kInk);
-    c.fill(unite(arc(Vec{119, 170}, 9, 0.1f * kPi, 0.9f * kPi, 4), arc(Vec{137, 170}, 9, 0.1f * kPi, 0.9f * kPi, 4)), kInk);
+    c.fill(unite(arc(Vec{119, 170}, 9, 0.1f * kPi, 0.9f * kPi, 4), arc(Vec{137, 170}, 9, 0.1f * kPi, 0.9f * kPi, 4)),
+           kInk);
 }
 
 void bunny(Canvas& c) {
@@ -123,7 +125,9 @@ void bunny(Canvas& c) {
     c.fill(roundedBox(Vec{128, 186}, Vec{11, 9}, 3), hex(0xD9CCD0));
     c.fill(roundedBox(Vec{128, 185}, Vec{9, 8}, 3), fur);
     c.fill(segment(Vec{128, 178}, Vec{128, 192}, 2), hex(0xD9CCD0));
-    c.fill(unite(arc(Vec{120, 172}, 8, 0.1f * kPi, 0.9f * kPi, 3.5f), arc(Vec{136, 172}, 8, 0.1f * kPi, 0.9f * kPi, 3.5f)), kInk);
+    c.fill(
+        unite(arc(Vec{120, 172}, 8, 0.1f * kPi, 0.9f * kPi, 3.5f), arc(Vec{136, 172}, 8, 0.1f * kPi, 0.9f * kPi, 3.5f)),
+        kInk);
 }
 
 void panda(Canvas& c) {

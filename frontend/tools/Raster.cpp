@@ -54,7 +54,7 @@ Shape polygon(std::vector<Vec> v) {
             float h = std::clamp(dot(w, e) / dot(e, e), 0.0f, 1.0f);
             Vec b{w.x - e.x * h, w.y - e.y * h};
             d = std::min(d, dot(b, b));
-            bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+            bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
             if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
         }
         return s * std::sqrt(d);

@@ -45,7 +45,8 @@ Shape intersect(Shape a, Shape b);
 
 class Canvas {
 public:
-    Canvas(int width, int height) : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height), Rgba{0, 0, 0, 0}) {}
+    Canvas(int width, int height)
+        : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height), Rgba{0, 0, 0, 0}) {}
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -53,7 +53,8 @@ bool writeMp3(const std::filesystem::path& file, const Samples& samples, double 
     double most = 1e-9;
     for (double s : samples) most = std::max(most, std::abs(s));
     std::vector<short> pcm;
-    for (double s : samples) pcm.push_back(static_cast<short>(std::lround(std::clamp(s / most * peak, -1.0, 1.0) * 32767)));
+    for (double s : samples)
+        pcm.push_back(static_cast<short>(std::lround(std::clamp(s / most * peak, -1.0, 1.0) * 32767)));
     std::unique_ptr<lame_global_flags, int (*)(lame_global_flags*)> lame(lame_init(), lame_close);
     if (!lame) return false;
     lame_set_in_samplerate(lame.get(), kRate);

@@ -47,7 +47,8 @@ bool crown(const std::filesystem::path& file) {
     c.fill(intersect(shape, polygon({{20, 90}, {16, 48}, {40, 72}, {64, 34}, {64, 90}})), hex(0xFFFFFF, 0.25f));
     c.fill(roundedBox(Vec{64, 100}, Vec{50, 12}, 6), hex(0xC97C1E));
     c.fill(roundedBox(Vec{64, 100}, Vec{47, 9}, 5), hex(0xF4A93B));
-    for (auto [at, color] : {std::pair{Vec{12, 40}, hex(0xFF6F61)}, {Vec{64, 24}, hex(0x2EC4B6)}, {Vec{116, 40}, hex(0xFF6F61)}}) {
+    for (auto [at, color] :
+         {std::pair{Vec{12, 40}, hex(0xFF6F61)}, {Vec{64, 24}, hex(0x2EC4B6)}, {Vec{116, 40}, hex(0xFF6F61)}}) {
         c.fill(circle(at, 9), hex(0xC97C1E));
         c.fill(circle(at, 7), color);
     }

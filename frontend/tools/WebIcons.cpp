@@ -15,12 +15,13 @@ bool icon(const std::filesystem::path& file, int side) {
     const float s = static_cast<float>(side) / 512.0f;
     const auto at = [s](float x, float y) { return Vec{x * s, y * s}; };
     Canvas c(side, side);
-    c.fill(roundedBox(at(256, 256), at(256, 256), 0), [s](Vec p) {
-        return mixColor(hex(0x3ED3C4), hex(0x1FA396), (p.x + p.y) / (1024 * s));
-    });
-    auto back = unite(roundedBox(at(300, 200), at(120, 82), 60 * s), polygon({at(360, 262), at(400, 330), at(320, 270)}));
+    c.fill(roundedBox(at(256, 256), at(256, 256), 0),
+           [s](Vec p) { return mixColor(hex(0x3ED3C4), hex(0x1FA396), (p.x + p.y) / (1024 * s)); });
+    auto back =
+        unite(roundedBox(at(300, 200), at(120, 82), 60 * s), polygon({at(360, 262), at(400, 330), at(320, 270)}));
     c.fill(back, hex(0xFFD166));
-    auto front = unite(roundedBox(at(220, 290), at(136, 100), 72 * s), polygon({at(150, 370), at(120, 450), at(220, 380)}));
+    auto front =
+        unite(roundedBox(at(220, 290), at(136, 100), 72 * s), polygon({at(150, 370), at(120, 450), at(220, 380)}));
     c.fill([front, s](Vec p) { return front(p) - 10 * s; }, hex(0x1FA396, 0.35f));
     c.fill(front, hex(0xFFFFFF));
     const auto coral = hex(0xFF6F61);

@@ -23,23 +23,19 @@ std::uint32_t packed(Color c) {
            static_cast<std::uint32_t>(c.b) << 8 | c.a;
 }
 
-EM_JS(void, qa_canvas_frame, (const std::uint32_t* commands, int count, int changed), {
-    Module.qaCanvas.frame(HEAPU32, HEAPF32, commands >> 2, count, changed);
-});
-EM_JS(float, qa_canvas_measure, (const char* text, int pixels, int bold), {
-    return Module.qaCanvas.measure(UTF8ToString(text), pixels, bold);
-});
+EM_JS(void, qa_canvas_frame, (const std::uint32_t* commands, int count, int changed),
+      { Module.qaCanvas.frame(HEAPU32, HEAPF32, commands >> 2, count, changed); });
+EM_JS(float, qa_canvas_measure, (const char* text, int pixels, int bold),
+      { return Module.qaCanvas.measure(UTF8ToString(text), pixels, bold); });
 EM_JS(int, qa_canvas_line_skip, (int pixels, int bold), { return Module.qaCanvas.lineSkip(pixels, bold); });
-EM_JS(void, qa_canvas_make_line, (int handle, const char* text, int pixels, int bold, std::uint32_t rgba), {
-    Module.qaCanvas.makeLine(handle, UTF8ToString(text), pixels, bold, rgba);
-});
-EM_JS(void, qa_canvas_make_shadow, (int handle, int w, int h, float radius, float softness, std::uint32_t rgba), {
-    Module.qaCanvas.makeShadow(handle, w, h, radius, softness, rgba);
-});
-EM_JS(void, qa_canvas_image_file, (int handle, const char* file), { Module.qaCanvas.imageFile(handle, UTF8ToString(file)); });
-EM_JS(void, qa_canvas_image_pixels, (int handle, const std::uint8_t* rgba, int width, int height), {
-    Module.qaCanvas.imagePixels(handle, HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
-});
+EM_JS(void, qa_canvas_make_line, (int handle, const char* text, int pixels, int bold, std::uint32_t rgba),
+      { Module.qaCanvas.makeLine(handle, UTF8ToString(text), pixels, bold, rgba); });
+EM_JS(void, qa_canvas_make_shadow, (int handle, int w, int h, float radius, float softness, std::uint32_t rgba),
+      { Module.qaCanvas.makeShadow(handle, w, h, radius, softness, rgba); });
+EM_JS(void, qa_canvas_image_file, (int handle, const char* file),
+      { Module.qaCanvas.imageFile(handle, UTF8ToString(file)); });
+EM_JS(void, qa_canvas_image_pixels, (int handle, const std::uint8_t* rgba, int width, int height),
+      { Module.qaCanvas.imagePixels(handle, HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
 EM_JS(int, qa_canvas_image_ready, (int handle), { return Module.qaCanvas.imageReady(handle); });
 // Lines of text, shadows and images share one numbering: a dropped number is never reused.
 EM_JS(void, qa_canvas_drop, (int handle), { Module.qaCanvas.drop(handle); });
@@ -81,8 +77,8 @@ void BrowserCanvas::fillRounded(const Box& b, float radius, Color color) {
 }
 
 void BrowserCanvas::shadow(const Box& b, float radius, float softness, Color color, bool hollow) {
-    ShadowKey key{static_cast<int>(std::lround(b.w)), static_cast<int>(std::lround(b.h)), static_cast<int>(std::lround(radius)),
-                  static_cast<int>(std::lround(softness)), packed(color)};
+    ShadowKey key{static_cast<int>(std::lround(b.w)), static_cast<int>(std::lround(b.h)),
+                  static_cast<int>(std::lround(radius)), static_cast<int>(std::lround(softness)), packed(color)};
     auto it = shadows_.find(key);
     if (it == shadows_.end()) {
         it = shadows_.emplace(key, Made{nextHandle_++, 0}).first;
@@ -115,7 +111,8 @@ float BrowserCanvas::measure(std::string_view text, int pixels, bool bold) {
     if (text.empty()) return 0;
     Key key{std::string(text), pixels, bold, 0};
     auto it = widths_.find(key);
-    if (it == widths_.end()) it = widths_.emplace(key, Measured{qa_canvas_measure(key.text.c_str(), pixels, bold), 0}).first;
+    if (it == widths_.end())
+        it = widths_.emplace(key, Measured{qa_canvas_measure(key.text.c_str(), pixels, bold), 0}).first;
     it->second.used = frame_;
     return it->second.width;
 }

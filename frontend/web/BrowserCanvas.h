@@ -82,7 +82,8 @@ private:
     struct ShadowKeyHash {
         std::size_t operator()(const ShadowKey& k) const {
             return std::hash<std::uint64_t>{}((std::uint64_t(k.w) << 48) ^ (std::uint64_t(k.h) << 32) ^
-                                              (std::uint64_t(k.radius) << 20) ^ (std::uint64_t(k.softness) << 12) ^ k.rgba);
+                                              (std::uint64_t(k.radius) << 20) ^ (std::uint64_t(k.softness) << 12) ^
+                                              k.rgba);
         }
     };
 
@@ -97,7 +98,7 @@ private:
     std::unordered_map<const Picture*, Image> images_;
     std::unordered_map<LineKey, Made, LineKeyHash> lines_;
     std::unordered_map<ShadowKey, Made, ShadowKeyHash> shadows_;
-    std::unordered_map<int, int> lineSkips_;  // by pixels * 2 + bold
+    std::unordered_map<int, int> lineSkips_;       // by pixels * 2 + bold
     std::vector<std::uint32_t> commands_, shown_;  // this frame's, and the last one handed over
     Box clip_ = Box::unbounded();
     std::uint64_t frame_ = 0;

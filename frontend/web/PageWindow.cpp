@@ -26,9 +26,8 @@ EM_JS(float, qa_page_visible_height, (), { return Module.qaPage.visibleHeight();
 EM_JS(int, qa_page_canvas_height, (), { return document.getElementById("game").height; });
 EM_JS(void, qa_page_listen, (), { Module.qaPage.listen(); });
 EM_JS(void, qa_page_play, (const char* clip), { Module.qaPage.play(UTF8ToString(clip)); });
-EM_JS(void, qa_page_show_input, (float x, float y, float w, float h, float fontPixels, int multiline, const char* text), {
-    Module.qaPage.showInput(x, y, w, h, fontPixels, multiline, UTF8ToString(text));
-});
+EM_JS(void, qa_page_show_input, (float x, float y, float w, float h, float fontPixels, int multiline, const char* text),
+      { Module.qaPage.showInput(x, y, w, h, fontPixels, multiline, UTF8ToString(text)); });
 EM_JS(void, qa_page_hide_input, (), { Module.qaPage.hideInput(); });
 EM_JS(void, qa_page_set_input, (const char* text), { Module.qaPage.setInput(UTF8ToString(text)); });
 
@@ -79,11 +78,17 @@ void PageWindow::pointer(int kind, float cssX, float cssY) {
     auto at = reference(cssX, cssY);
     lastPoint_ = at;
     switch (kind) {
-    case 0: ui_.pointerDown(at); break;
-    case 1: ui_.pointerMove(at); break;
-    case 2: ui_.pointerUp(at); ui_.pointerLeft(); break;
-    case 3: ui_.pointerCancel(); ui_.pointerLeft(); break;
-    default: break;
+        case 0: ui_.pointerDown(at); break;
+        case 1: ui_.pointerMove(at); break;
+        case 2:
+            ui_.pointerUp(at);
+            ui_.pointerLeft();
+            break;
+        case 3:
+            ui_.pointerCancel();
+            ui_.pointerLeft();
+            break;
+        default: break;
     }
 }
 
@@ -99,7 +104,8 @@ void PageWindow::key(const std::string& name) {
 void PageWindow::typed(const std::string& text) {
     ui_.replaceText(text);
     // The field may have cut the text at its limit: the HTML input shows what the field holds.
-    if (auto* focused = ui_.focused(); focused && focused->input->text != text) qa_page_set_input(focused->input->text.c_str());
+    if (auto* focused = ui_.focused(); focused && focused->input->text != text)
+        qa_page_set_input(focused->input->text.c_str());
 }
 
 bool PageWindow::step(double millis) {

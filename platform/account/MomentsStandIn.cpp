@@ -56,7 +56,8 @@ SceneObject& StandInMomentsPanel::build(PanelOrientation orientation) {
     addLabel(scene_, card, "Title", Rect{0, 30, w, 70}, "动态", 44, coral, true);
     addLabel(scene_, card, "Text", Rect{40, 130, w - 80, 200}, "好友的动态会显示在这里", 34, deepText, false);
     // Said on the panel itself, so an empty page does not look like a fault.
-    addLabel(scene_, card, "StandInNote", Rect{40, 340, w - 80, 48}, "本机替身：未连接平台的动态服务", 28, faintText, false);
+    addLabel(scene_, card, "StandInNote", Rect{40, 340, w - 80, 48}, "本机替身：未连接平台的动态服务", 28, faintText,
+             false);
 
     auto& close = scene_.createChild(card, "CloseButton");
     close.rect = Rect{w / 2 - 130, card.rect.h - 128, 260, 96};

@@ -24,9 +24,7 @@ public:
     // Manual mode only; in wall mode time cannot be pushed ahead by hand.
     void advance(Seconds by);
 
-    static DeviceTime toDeviceTime(Seconds s) {
-        return std::chrono::duration_cast<DeviceTime>(s);
-    }
+    static DeviceTime toDeviceTime(Seconds s) { return std::chrono::duration_cast<DeviceTime>(s); }
 
 private:
     Mode mode_;

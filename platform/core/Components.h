@@ -92,7 +92,7 @@ public:
     void set(bool on);
     void setSilently(bool on) { on_ = on; }
 
-    std::string group;  // toggles with the same non-empty group name in one scene keep one on
+    std::string group;        // toggles with the same non-empty group name in one scene keep one on
     bool onlyWhenOn = false;  // fire the binding only when switched on
     Binding binding;
     SceneObject* owner = nullptr;
@@ -122,8 +122,8 @@ struct Button {
 };
 
 struct Sound {
-    std::string clip;       // asset name, e.g. "open"
-    int timesPlayed = 0;    // for tests; the front end plays each request once
+    std::string clip;     // asset name, e.g. "open"
+    int timesPlayed = 0;  // for tests; the front end plays each request once
     SceneObject* owner = nullptr;
     void play();
 };

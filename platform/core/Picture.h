@@ -12,8 +12,8 @@
 namespace qa {
 
 struct Picture {
-    std::string id;                  // asset id ("avatar/3") or "download:<address>"
-    std::string file;                // asset file to decode, empty for received pixels
+    std::string id;    // asset id ("avatar/3") or "download:<address>"
+    std::string file;  // asset file to decode, empty for received pixels
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;  // width*height*4 bytes when received at run time

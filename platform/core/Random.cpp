@@ -4,8 +4,7 @@
 
 namespace qa {
 
-DeviceRandom::DeviceRandom(std::optional<std::uint64_t> seed)
-    : engine_(seed ? *seed : std::random_device{}()) {}
+DeviceRandom::DeviceRandom(std::optional<std::uint64_t> seed) : engine_(seed ? *seed : std::random_device{}()) {}
 
 int DeviceRandom::below(int bound) {
     if (bound <= 0) throw std::invalid_argument("random bound must be positive");

@@ -89,12 +89,18 @@ void Scene::setEnabled(Behaviour& b, bool enabled) {
 
 void Scene::visibilityChanged(SceneObject& top, bool nowShown) {
     if (!createdAnnounced_) return;
-    forEachBehaviour(top, [&](Behaviour& b) { setEnabled(b, nowShown && b.object().shown()); }, true);
+    forEachBehaviour(
+        top, [&](Behaviour& b) { setEnabled(b, nowShown && b.object().shown()); }, true);
 }
 
 void Scene::announceCreated() {
     std::vector<Behaviour*> fresh;
-    forEachBehaviour(*root_, [&](Behaviour& b) { if (!b.created_) fresh.push_back(&b); }, false);
+    forEachBehaviour(
+        *root_,
+        [&](Behaviour& b) {
+            if (!b.created_) fresh.push_back(&b);
+        },
+        false);
     for (auto* b : fresh) {
         b->created_ = true;
         b->onCreated();
@@ -105,7 +111,8 @@ void Scene::announceCreated() {
 
 void Scene::runFrame() {
     std::vector<Behaviour*> shown;
-    forEachBehaviour(*root_, [&](Behaviour& b) { shown.push_back(&b); }, true);
+    forEachBehaviour(
+        *root_, [&](Behaviour& b) { shown.push_back(&b); }, true);
     std::vector<std::weak_ptr<bool>> alive;
     for (auto* b : shown) alive.push_back(b->alive_);
     // A first-frame or per-frame callback may hide or destroy other objects; those skip the rest of this frame.
@@ -119,9 +126,12 @@ void Scene::runFrame() {
 }
 
 void Scene::destroyBehaviours(SceneObject& top) {
-    forEachBehaviour(top, [](Behaviour& b) {
-        if (b.created_) b.onDestroyed();
-    }, false);
+    forEachBehaviour(
+        top,
+        [](Behaviour& b) {
+            if (b.created_) b.onDestroyed();
+        },
+        false);
 }
 
 void Scene::endFrame() {
@@ -144,7 +154,12 @@ void Scene::endFrame() {
 }
 
 void Scene::announceQuit() {
-    forEachBehaviour(*root_, [](Behaviour& b) { if (b.created_) b.onQuit(); }, false);
+    forEachBehaviour(
+        *root_,
+        [](Behaviour& b) {
+            if (b.created_) b.onQuit();
+        },
+        false);
 }
 
 void Scene::destroyAll() {

@@ -14,8 +14,8 @@
 // frame, even when an ancestor of it was destroyed in the same frame.
 
 #include "platform/core/Behaviour.h"
-#include "platform/core/Scheduler.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/Scheduler.h"
 
 #include <deque>
 #include <memory>
@@ -45,11 +45,11 @@ public:
     void destroy(SceneObject& object);
 
     // Lifecycle, driven by the device.
-    void announceCreated(); // onCreated for every behaviour not yet created, then onEnabled where shown
-    void runFrame();        // onFirstFrame where due, then onFrame of every shown behaviour
-    void endFrame();        // removes destroyed objects
-    void announceQuit();    // onQuit for every behaviour
-    void destroyAll();      // onDestroyed for every behaviour, then the tree goes
+    void announceCreated();  // onCreated for every behaviour not yet created, then onEnabled where shown
+    void runFrame();         // onFirstFrame where due, then onFrame of every shown behaviour
+    void endFrame();         // removes destroyed objects
+    void announceQuit();     // onQuit for every behaviour
+    void destroyAll();       // onDestroyed for every behaviour, then the tree goes
 
     // The layout every object takes its place from. Changing it moves objects only: the tree,
     // typed texts, focus, scroll offsets and every behaviour's state stay as they are.

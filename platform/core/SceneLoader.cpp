@@ -42,9 +42,7 @@ public:
             PendingBehaviours& pending)
         : scene_(scene), file_(std::move(file)), registry_(registry), pictures_(pictures), pending_(pending) {}
 
-    void build(const json& node, SceneObject& parent) {
-        object(node, parent, 1);
-    }
+    void build(const json& node, SceneObject& parent) { object(node, parent, 1); }
 
 private:
     [[noreturn]] void fail(const std::string& where, const std::string& what) const {
@@ -67,8 +65,9 @@ private:
         } else if constexpr (std::is_same_v<T, std::string>) {
             return value.is_string();
         } else {
-            return value.is_array() &&
-                   std::all_of(value.begin(), value.end(), [](const json& item) { return hasKind<typename T::value_type>(item); });
+            return value.is_array() && std::all_of(value.begin(), value.end(), [](const json& item) {
+                       return hasKind<typename T::value_type>(item);
+                   });
         }
     }
 
@@ -96,7 +95,8 @@ private:
         unsigned value = 0;
         bool hex = text.size() == 7 || text.size() == 9;
         for (std::size_t i = 1; hex && i < text.size(); ++i) hex = std::isxdigit(static_cast<unsigned char>(text[i]));
-        if (text[0] != '#' || !hex) fail(where, std::string("field \"") + key + "\" is not a colour like #rrggbb or #rrggbbaa");
+        if (text[0] != '#' || !hex)
+            fail(where, std::string("field \"") + key + "\" is not a colour like #rrggbb or #rrggbbaa");
         value = static_cast<unsigned>(std::stoul(text.substr(1), nullptr, 16));
         if (text.size() == 7) value = (value << 8) | 0xFF;
         return Color{static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
@@ -148,8 +148,9 @@ private:
             fail(parentPath, "every object needs a \"name\" without '/'");
         auto where = parentPath.empty() ? name : parentPath + "/" + name;
         if (parent.child(name)) fail(where, "two siblings share this name");
-        onlyKeys(node, {"name", "active", "overlay", "rect", "upright", "label", "image", "input", "toggle", "dropdown", "group", "button",
-                        "sound", "layout", "behaviours", "children", "comment"},
+        onlyKeys(node,
+                 {"name", "active", "overlay", "rect", "upright", "label", "image", "input", "toggle", "dropdown",
+                  "group", "button", "sound", "layout", "behaviours", "children", "comment"},
                  where);
 
         auto& o = scene_.createChild(parent, name);
@@ -248,9 +249,9 @@ private:
         if (auto it = node.find("label"); it != node.end()) {
             auto w = where + " label";
             onlyKeys(*it, {"text", "size", "color", "align", "bold", "lines"}, w);
-            o.label = Label{get<std::string>(*it, "text", w, ""), get<float>(*it, "size", w, 28),
-                            color(*it, "color", w, Label{}.color), align(*it, w), get<bool>(*it, "bold", w, false),
-                            get<int>(*it, "lines", w, 0)};
+            o.label = Label{get<std::string>(*it, "text", w, ""),  get<float>(*it, "size", w, 28),
+                            color(*it, "color", w, Label{}.color), align(*it, w),
+                            get<bool>(*it, "bold", w, false),      get<int>(*it, "lines", w, 0)};
             if (o.label->maxLines < 0) fail(w, "field \"lines\" must not be negative");
         }
         if (auto it = node.find("image"); it != node.end()) {

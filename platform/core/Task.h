@@ -78,8 +78,12 @@ class Completer {
 public:
     explicit Completer(std::shared_ptr<CompletionSlot<T>> slot) : slot_(std::move(slot)) {}
 
-    void succeed(T value) const { finish([&](auto& s) { s.value.emplace(std::move(value)); }); }
-    void fail(std::exception_ptr error) const { finish([&](auto& s) { s.error = error; }); }
+    void succeed(T value) const {
+        finish([&](auto& s) { s.value.emplace(std::move(value)); });
+    }
+    void fail(std::exception_ptr error) const {
+        finish([&](auto& s) { s.error = error; });
+    }
 
 private:
     template <typename Fill>

@@ -74,7 +74,9 @@ public:
 
     // Services the game reaches through the device (room client factory, downloader, ...).
     template <typename T>
-    void provide(std::shared_ptr<T> service) { services_[typeid(T)] = std::move(service); }
+    void provide(std::shared_ptr<T> service) {
+        services_[typeid(T)] = std::move(service);
+    }
     template <typename T>
     T& service() const {
         auto it = services_.find(typeid(T));
@@ -82,7 +84,9 @@ public:
         return *static_cast<T*>(it->second.get());
     }
     template <typename T>
-    bool has() const { return services_.count(typeid(T)) != 0; }
+    bool has() const {
+        return services_.count(typeid(T)) != 0;
+    }
 
 private:
     void bindThread();

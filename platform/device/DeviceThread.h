@@ -28,7 +28,10 @@ public:
     template <typename F>
     auto call(F&& f) -> decltype(f(std::declval<Driver&>())) {
         using R = decltype(f(std::declval<Driver&>()));
-        std::packaged_task<R()> job([&] { Driver driver(*device_); return f(driver); });
+        std::packaged_task<R()> job([&] {
+            Driver driver(*device_);
+            return f(driver);
+        });
         auto result = job.get_future();
         enqueue([&job] { job(); });
         return result.get();

@@ -104,7 +104,8 @@ void Driver::frames(int count) {
 }
 
 bool Driver::runUntil(const std::function<bool()>& done, Seconds wallLimit) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(wallLimit);
+    auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(wallLimit);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= until) return false;
         device_.frame();

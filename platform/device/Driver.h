@@ -35,15 +35,15 @@ class Driver {
 public:
     explicit Driver(Device& device, CoverCheck covered = {}) : device_(device), covered_(std::move(covered)) {}
 
-    void tap(std::string_view path);                    // a button, or a toggle (switches it on / flips it)
+    void tap(std::string_view path);                     // a button, or a toggle (switches it on / flips it)
     void type(std::string_view path, std::string text);  // replaces the input field's text, within its limit
     void toggle(std::string_view path, bool on);
     void choose(std::string_view path, int option);
-    std::string label(std::string_view path) const;     // a label's text, or an input field's text
-    std::string picture(std::string_view path) const;   // the id of an image's picture, empty when none
-    bool shown(std::string_view path) const;            // false also when the object does not exist
+    std::string label(std::string_view path) const;    // a label's text, or an input field's text
+    std::string picture(std::string_view path) const;  // the id of an image's picture, empty when none
+    bool shown(std::string_view path) const;           // false also when the object does not exist
     bool toggleOn(std::string_view path) const;
-    Color colour(std::string_view path) const;          // an image's colour, opacity in `a`
+    Color colour(std::string_view path) const;  // an image's colour, opacity in `a`
     // How opaque the object is drawn: its own opacity group's alpha times those above it.
     float opacity(std::string_view path) const;
     // The names of the children whose own flag is shown, in scene order.

@@ -184,29 +184,37 @@ const std::vector<StdioControl::Command>& StdioControl::commands() {
     using Answer = std::optional<std::string>;
     using Words = Command::Words;
     static const std::vector<Command> table{
-        {"tap", 2, "tap PATH", [](StdioControl& c, const Words& w, const Command&) -> Answer {
+        {"tap", 2, "tap PATH",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
              c.driver_.tap(w[1]);
              return "ok";
          }},
-        {"type", 3, "type PATH TEXT", [](StdioControl& c, const Words& w, const Command&) -> Answer {
+        {"type", 3, "type PATH TEXT",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
              c.driver_.type(w[1], w[2]);
              return "ok";
          }},
-        {"toggle", 3, "toggle PATH on|off", [](StdioControl& c, const Words& w, const Command& self) -> Answer {
+        {"toggle", 3, "toggle PATH on|off",
+         [](StdioControl& c, const Words& w, const Command& self) -> Answer {
              if (w[2] != "on" && w[2] != "off") return std::string("error usage: ") + self.form;
              c.driver_.toggle(w[1], w[2] == "on");
              return "ok";
          }},
-        {"choose", 3, "choose PATH INDEX", [](StdioControl& c, const Words& w, const Command&) -> Answer {
+        {"choose", 3, "choose PATH INDEX",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
              auto index = count(w[2], std::numeric_limits<int>::max());
              if (!index) return badNumber("INDEX", w[2], "a whole number from 0");
              c.driver_.choose(w[1], static_cast<int>(*index));
              return "ok";
          }},
         {"label", 2, "label PATH",
-         [](StdioControl& c, const Words& w, const Command&) -> Answer { return "ok " + quoted(c.driver_.label(w[1])); }},
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             return "ok " + quoted(c.driver_.label(w[1]));
+         }},
         {"picture", 2, "picture PATH",
-         [](StdioControl& c, const Words& w, const Command&) -> Answer { return "ok " + quoted(c.driver_.picture(w[1])); }},
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             return "ok " + quoted(c.driver_.picture(w[1]));
+         }},
         {"shown", 2, "shown PATH",
          [](StdioControl& c, const Words& w, const Command&) -> Answer {
              return std::string("ok ") + (c.driver_.shown(w[1]) ? "true" : "false");
@@ -215,18 +223,22 @@ const std::vector<StdioControl::Command>& StdioControl::commands() {
          [](StdioControl& c, const Words& w, const Command&) -> Answer {
              return std::string("ok ") + (c.driver_.toggleOn(w[1]) ? "true" : "false");
          }},
-        {"colour", 2, "colour PATH", [](StdioControl& c, const Words& w, const Command&) -> Answer {
+        {"colour", 2, "colour PATH",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
              auto colour = c.driver_.colour(w[1]);
              return "ok " + std::to_string(colour.r) + " " + std::to_string(colour.g) + " " + std::to_string(colour.b) +
                     " " + std::to_string(colour.a);
          }},
         {"opacity", 2, "opacity PATH",
-         [](StdioControl& c, const Words& w, const Command&) -> Answer { return "ok " + fraction(c.driver_.opacity(w[1])); }},
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
+             return "ok " + fraction(c.driver_.opacity(w[1]));
+         }},
         {"children", 2, "children PATH",
          [](StdioControl& c, const Words& w, const Command&) -> Answer {
              return "ok " + jsonList(c.driver_.shownChildren(w[1]));
          }},
-        {"advance", 2, "advance SECONDS", [](StdioControl& c, const Words& w, const Command&) -> Answer {
+        {"advance", 2, "advance SECONDS",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
              auto by = seconds(w[1], static_cast<double>(kMostAdvance));
              if (!by) return badNumber("SECONDS", w[1], "a number from 0 to " + std::to_string(kMostAdvance));
              if (c.device_.clock().mode() != DeviceClock::Mode::Manual)
@@ -234,7 +246,8 @@ const std::vector<StdioControl::Command>& StdioControl::commands() {
              c.driver_.advance(Seconds(*by));
              return "ok";
          }},
-        {"frames", 2, "frames COUNT", [](StdioControl& c, const Words& w, const Command&) -> Answer {
+        {"frames", 2, "frames COUNT",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
              auto n = count(w[1], kMostFrames);
              if (!n) return badNumber("COUNT", w[1], "a whole number from 0 to " + std::to_string(kMostFrames));
              c.driver_.frames(static_cast<int>(*n));
@@ -245,7 +258,8 @@ const std::vector<StdioControl::Command>& StdioControl::commands() {
              auto limit = seconds(w[2], static_cast<double>(kMostWait));
              if (!limit) return badNumber("SECONDS", w[2], "a number from 0 to " + std::to_string(kMostWait));
              auto path = w[1];
-             return c.wait(*limit, [&c, path] { return c.driver_.shown(path); }, [path] { return quoted(path); });
+             return c.wait(
+                 *limit, [&c, path] { return c.driver_.shown(path); }, [path] { return quoted(path); });
          }},
         {"wait-until-label", 4, "wait-until-label PATH TEXT SECONDS",
          [](StdioControl& c, const Words& w, const Command&) -> Answer {
@@ -255,14 +269,18 @@ const std::vector<StdioControl::Command>& StdioControl::commands() {
              auto path = w[1], text = w[2];
              return c.wait(
                  *limit, [&c, path, text] { return c.reads(path, text); },
-                 [&c, path, text] { return quoted(path) + " to read " + quoted(text) + " (it reads " + c.reading(path) + ")"; });
+                 [&c, path, text] {
+                     return quoted(path) + " to read " + quoted(text) + " (it reads " + c.reading(path) + ")";
+                 });
          }},
-        {"screenshot", 2, "screenshot FILE", [](StdioControl& c, const Words& w, const Command&) -> Answer {
+        {"screenshot", 2, "screenshot FILE",
+         [](StdioControl& c, const Words& w, const Command&) -> Answer {
              if (!c.screenshot_) return "error no window to take a screenshot of (not with --headless)";
              if (!c.screenshot_(w[1])) return "error the screenshot could not be saved";
              return "ok";
          }},
-        {"quit", 1, "quit", [](StdioControl& c, const Words&, const Command&) -> Answer {
+        {"quit", 1, "quit",
+         [](StdioControl& c, const Words&, const Command&) -> Answer {
              c.device_.requestQuit();
              return "ok";
          }},

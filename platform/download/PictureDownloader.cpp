@@ -5,8 +5,8 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <boost/asio/post.hpp>
 #include <curl/curl.h>
+#include <boost/asio/post.hpp>
 
 #include <atomic>
 #include <condition_variable>
@@ -94,13 +94,12 @@ void PictureDownloader::work() {
         }
         TransferOutcome fetched = transfer(request.address, s.options, s.multi, s.stopping);
         if (s.stopping) return;
-        DownloadResult result = fetched.error.empty()
-                                    ? decodePicture(request.address, fetched.body, s.options.maxSide)
-                                    : DownloadResult{true, nullptr, std::move(fetched.error)};
-        boost::asio::post(mainThread_, [shared = shared_, done = std::move(request.done),
-                                        result = std::move(result)]() mutable {
-            if (shared->alive) done(std::move(result));
-        });
+        DownloadResult result = fetched.error.empty() ? decodePicture(request.address, fetched.body, s.options.maxSide)
+                                                      : DownloadResult{true, nullptr, std::move(fetched.error)};
+        boost::asio::post(mainThread_,
+                          [shared = shared_, done = std::move(request.done), result = std::move(result)]() mutable {
+                              if (shared->alive) done(std::move(result));
+                          });
     }
 }
 

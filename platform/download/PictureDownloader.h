@@ -33,10 +33,10 @@ struct DownloadResult {
 };
 
 struct DownloadOptions {
-    std::chrono::milliseconds total{5000};     // for the whole download, redirects included
-    std::size_t maxBytes = 2 * 1024 * 1024;    // of one response body, counted while it streams in
-    int maxRedirects = 5;                      // each followed by hand, its address checked again
-    int maxSide = 2048;                        // wider or taller pictures are refused undecoded
+    std::chrono::milliseconds total{5000};        // for the whole download, redirects included
+    std::size_t maxBytes = 2 * 1024 * 1024;       // of one response body, counted while it streams in
+    int maxRedirects = 5;                         // each followed by hand, its address checked again
+    int maxSide = 2048;                           // wider or taller pictures are refused undecoded
     std::optional<std::filesystem::path> caFile;  // trust anchors for https, else the system's
 };
 

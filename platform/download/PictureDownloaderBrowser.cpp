@@ -11,8 +11,8 @@
 #include "platform/download/PictureHeader.h"
 #include "platform/system/Address.h"
 
-#include <boost/asio/post.hpp>
 #include <emscripten/emscripten.h>
+#include <boost/asio/post.hpp>
 
 #include <map>
 
@@ -54,8 +54,8 @@ std::string sizeText(int width, int height) { return std::to_string(width) + "x"
 EM_JS(void, qa_fetch_picture, (int id, const char* addressText, int totalMillis, int maxBytes), {
     const address = UTF8ToString(addressText);
     const abort = new AbortController();
-    const timer = setTimeout(() => abort.abort(), totalMillis);
-    const fail = (why) => {
+    const timer = setTimeout(() = > abort.abort(), totalMillis);
+    const fail = (why) = > {
         clearTimeout(timer);
         const size = lengthBytesUTF8(why) + 1;
         const text = _malloc(size);
@@ -63,54 +63,62 @@ EM_JS(void, qa_fetch_picture, (int id, const char* addressText, int totalMillis,
         _qa_download_failed(id, text);
         _free(text);
     };
-    (async () => {
-        const response = await fetch(address, {signal: abort.signal, credentials: "omit", redirect: "follow"});
-        if (!response.ok) return fail("the server answered " + response.status);
-        const finalText = response.url || address;
-        const reader = response.body.getReader();
-        const parts = [];
-        let total = 0;
-        for (;;) {
-            const chunk = await reader.read();
-            if (chunk.done) break;
-            const value = chunk.value;
-            total += value.length;
-            if (total > maxBytes) {
-                abort.abort();
-                return fail("the picture is larger than " + maxBytes + " bytes");
-            }
-            parts.push(value);
-        }
-        const bytes = new Uint8Array(total);
-        let at = 0;
-        for (const part of parts) { bytes.set(part, at); at += part.length; }
-        const heapBytes = _malloc(Math.max(1, total));
-        HEAPU8.set(bytes, heapBytes);
-        const urlSize = lengthBytesUTF8(finalText) + 1;
-        const urlText = _malloc(urlSize);
-        stringToUTF8(finalText, urlText, urlSize);
-        const fits = _qa_download_checked(id, urlText, heapBytes, total);
-        _free(urlText);
-        _free(heapBytes);
-        if (!fits) return clearTimeout(timer);
-        const bitmap = await createImageBitmap(new Blob([bytes]));
-        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-        const context = canvas.getContext("2d");
-        context.drawImage(bitmap, 0, 0);
-        const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-        clearTimeout(timer);
-        const heapPixels = _malloc(pixels.length);
-        HEAPU8.set(pixels, heapPixels);
-        _qa_download_decoded(id, heapPixels, bitmap.width, bitmap.height);
-        _free(heapPixels);
-    })().catch((e) => fail(abort.signal.aborted ? "the download took longer than " + totalMillis + " ms" : String(e)));
+    (async() = >
+               {
+                   const response =
+                       await fetch(address, {signal : abort.signal, credentials : "omit", redirect : "follow"});
+                   if (!response.ok) return fail("the server answered " + response.status);
+                   const finalText = response.url || address;
+                   const reader = response.body.getReader();
+                   const parts = [];
+                   let total = 0;
+                   for (;;) {
+                       const chunk = await reader.read();
+                       if (chunk.done) break;
+                       const value = chunk.value;
+                       total += value.length;
+                       if (total > maxBytes) {
+                           abort.abort();
+                           return fail("the picture is larger than " + maxBytes + " bytes");
+                       }
+                       parts.push(value);
+                   }
+                   const bytes = new Uint8Array(total);
+                   let at = 0;
+                   for (const part of parts) {
+                       bytes.set(part, at);
+                       at += part.length;
+                   }
+                   const heapBytes = _malloc(Math.max(1, total));
+                   HEAPU8.set(bytes, heapBytes);
+                   const urlSize = lengthBytesUTF8(finalText) + 1;
+                   const urlText = _malloc(urlSize);
+                   stringToUTF8(finalText, urlText, urlSize);
+                   const fits = _qa_download_checked(id, urlText, heapBytes, total);
+                   _free(urlText);
+                   _free(heapBytes);
+                   if (!fits) return clearTimeout(timer);
+                   const bitmap = await createImageBitmap(new Blob([bytes]));
+                   const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+                   const context = canvas.getContext("2d");
+                   context.drawImage(bitmap, 0, 0);
+                   const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+                   clearTimeout(timer);
+                   const heapPixels = _malloc(pixels.length);
+                   HEAPU8.set(pixels, heapPixels);
+                   _qa_download_decoded(id, heapPixels, bitmap.width, bitmap.height);
+                   _free(heapPixels);
+               })()
+        .catch((e) = > fail(abort.signal.aborted ? "the download took longer than " + totalMillis + " ms" : String(e)));
 });
 
 }  // namespace
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void qa_download_failed(int id, const char* why) { finish(id, DownloadResult{true, nullptr, why}); }
+EMSCRIPTEN_KEEPALIVE void qa_download_failed(int id, const char* why) {
+    finish(id, DownloadResult{true, nullptr, why});
+}
 
 // 1 when the bytes may be decoded; else the download ends here with its reason.
 EMSCRIPTEN_KEEPALIVE int qa_download_checked(int id, const char* finalAddress, const char* bytes, int length) {
@@ -127,9 +135,10 @@ EMSCRIPTEN_KEEPALIVE int qa_download_checked(int id, const char* finalAddress, c
         return 0;
     }
     if (size->width > maxSide || size->height > maxSide) {
-        finish(id, DownloadResult{true, nullptr, std::string("the ") + size->format + " picture is " +
-                                                     sizeText(size->width, size->height) + ", more than " +
-                                                     sizeText(maxSide, maxSide)});
+        finish(id,
+               DownloadResult{true, nullptr,
+                              std::string("the ") + size->format + " picture is " +
+                                  sizeText(size->width, size->height) + ", more than " + sizeText(maxSide, maxSide)});
         return 0;
     }
     return 1;
@@ -141,8 +150,9 @@ EMSCRIPTEN_KEEPALIVE void qa_download_decoded(int id, const std::uint8_t* rgba, 
     int maxSide = it->second.maxSide;
     // The header and the decoder may disagree about a crafted file; the decoder's word counts.
     if (width > maxSide || height > maxSide)
-        return finish(id, DownloadResult{true, nullptr, "the decoded picture is " + sizeText(width, height) +
-                                                            ", more than " + sizeText(maxSide, maxSide)});
+        return finish(id, DownloadResult{true, nullptr,
+                                         "the decoded picture is " + sizeText(width, height) + ", more than " +
+                                             sizeText(maxSide, maxSide)});
     auto picture = std::make_shared<Picture>();
     picture->id = "download:" + it->second.address;
     picture->width = width;

@@ -45,8 +45,7 @@ constexpr int busyTimeoutMs = 250;
 
 // The value column has no declared type, so SQLite keeps each value's own storage class
 // (INTEGER or TEXT): that is the kind a key was written with.
-constexpr const char* schema =
-    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
+constexpr const char* schema = "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
 
 std::string upsertSql(std::size_t rows) {
     std::string sql = "INSERT INTO prefs(key, value) VALUES(?, ?)";
@@ -157,8 +156,7 @@ void SqliteStore::execute(const char* sql) {
 }
 
 void SqliteStore::fail(std::string_view doing) const {
-    throw PrefsError("preferences store " + file_.string() + ": " + std::string(doing) + ": " +
-                     sqlite3_errmsg(db_));
+    throw PrefsError("preferences store " + file_.string() + ": " + std::string(doing) + ": " + sqlite3_errmsg(db_));
 }
 
 // Rows go out `batchRows` to a statement: a big frame (a renumbering) then costs a fraction
@@ -195,8 +193,8 @@ void SqliteStore::commit(const std::vector<PrefsRow>& rows) {
 std::unique_ptr<PrefsStore> openPrefsStore(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
     // One connection per device, used by its main thread only: SQLite's own locking is not needed.
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);

@@ -20,7 +20,8 @@ using Code = std::unique_ptr<QRcode, void (*)(QRcode*)>;
 Code encoded(std::string_view text) {
     std::unique_ptr<QRinput, void (*)(QRinput*)> input(QRinput_new2(0, QR_ECLEVEL_M), QRinput_free);
     constexpr unsigned int utf8Eci = 26;
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     if (!input || (!ascii && QRinput_appendECIheader(input.get(), utf8Eci) != 0) ||
         QRinput_append(input.get(), QR_MODE_8, static_cast<int>(text.size()), bytes) != 0)

@@ -34,13 +34,15 @@ std::int32_t wireInt(const OrderedJson& message, const char* name) {
 
 bool wireBool(const OrderedJson& message, const char* name) {
     const auto& value = wireField(message, name);
-    if (!value.is_boolean()) throw WireError(std::string("field \"") + name + "\" is not a boolean: " + jsonForMessage(value));
+    if (!value.is_boolean())
+        throw WireError(std::string("field \"") + name + "\" is not a boolean: " + jsonForMessage(value));
     return value.get<bool>();
 }
 
 std::string wireText(const OrderedJson& message, const char* name) {
     const auto& value = wireField(message, name);
-    if (!value.is_string()) throw WireError(std::string("field \"") + name + "\" is not a text: " + jsonForMessage(value));
+    if (!value.is_string())
+        throw WireError(std::string("field \"") + name + "\" is not a text: " + jsonForMessage(value));
     return value.get<std::string>();
 }
 
@@ -57,7 +59,9 @@ RoomPlayer playerFromWire(const OrderedJson& json) {
                       wireProperties(json, "props")};
 }
 
-RoomWatcher watcherFromWire(const OrderedJson& json) { return RoomWatcher{wireInt(json, "watcher"), wireText(json, "userId")}; }
+RoomWatcher watcherFromWire(const OrderedJson& json) {
+    return RoomWatcher{wireInt(json, "watcher"), wireText(json, "userId")};
+}
 
 Room roomFromWire(const OrderedJson& snapshot, std::int32_t watcherId) {
     Room room;
@@ -72,7 +76,8 @@ Room roomFromWire(const OrderedJson& snapshot, std::int32_t watcherId) {
     if (!players.is_array()) throw WireError("field \"players\" is not an array");
     for (const auto& player : players) {
         auto read = playerFromWire(player);
-        if (room.findPlayer(read.actorId)) throw WireError("the player list repeats actor " + std::to_string(read.actorId));
+        if (room.findPlayer(read.actorId))
+            throw WireError("the player list repeats actor " + std::to_string(read.actorId));
         room.players.push_back(std::move(read));
     }
     // Older servers list no watchers.

@@ -49,7 +49,9 @@ std::string clip(const std::string& text) {
     return head.size() == text.size() ? text : head + "...";
 }
 
-void enterRoom(RoomClient::Impl& client, const OrderedJson& body) { client.room = roomFromWire(wireField(body, "room")); }
+void enterRoom(RoomClient::Impl& client, const OrderedJson& body) {
+    client.room = roomFromWire(wireField(body, "room"));
+}
 
 OrderedJson optionsToJson(const RoomOptions& options) {
     OrderedJson out = OrderedJson::object();
@@ -78,8 +80,8 @@ RoomClient::Impl::Impl(boost::asio::io_context& context, RoomClientSettings clie
     token_ = settings.resumeToken;
     address_ = ServerAddress::parse(settings.serverAddress, &addressProblem_);
     if (address_ && !address_->secure && !Transport::allowsPlain(*address_)) {
-        addressProblem_ = "plain ws:// is allowed only to this machine (127.0.0.1, ::1, localhost); use wss:// for " +
-                          address_->host;
+        addressProblem_ =
+            "plain ws:// is allowed only to this machine (127.0.0.1, ::1, localhost); use wss:// for " + address_->host;
         address_.reset();
     }
 }
@@ -88,7 +90,8 @@ CallbackAwaitable<Done> RoomClient::Impl::operation(std::string op, OrderedJson 
     return CallbackAwaitable<Done>([self = shared_from_this(), op = std::move(op), fields = std::move(fields),
                                     apply = std::move(apply)](Completer<Done> done) {
         if (self->closed) return done.fail(clientError(client_error::notConnected, "the client was closed"));
-        if (!self->connected) return done.fail(clientError(client_error::notConnected, "not connected to the room server"));
+        if (!self->connected)
+            return done.fail(clientError(client_error::notConnected, "not connected to the room server"));
         Impl* impl = self.get();
         const bool joining = op == "join" || op == "joinRandom" || op == "watch";
         const std::string then = op == "watch" ? "watch" : "join";
@@ -126,12 +129,14 @@ void RoomClient::Impl::follow(const Move& move, Finish finish) {
         problem = "plain ws:// is allowed only to this machine";
         to.reset();
     }
-    if (!to) return finish(clientError(client_error::badReply, "the room server moved the client to " + move.address +
-                                                                   ", which it refuses: " + problem));
+    if (!to)
+        return finish(clientError(client_error::badReply, "the room server moved the client to " + move.address +
+                                                              ", which it refuses: " + problem));
     log().info("the room server moves the client to {}", move.address);
     dropTransport();
     for (auto& [id, handler] : std::exchange(pending_, {})) {
-        handler({nullptr, RoomServiceError(client_error::connectionLost, "the client moved to another node"), std::nullopt});
+        handler({nullptr, RoomServiceError(client_error::connectionLost, "the client moved to another node"),
+                 std::nullopt});
     }
     openSessionAt(*to, token_, move.ticket, std::move(finish));
 }
@@ -171,13 +176,12 @@ void RoomClient::Impl::openSession(const std::optional<std::string>& resumeToken
 void RoomClient::Impl::openSessionAt(const ServerAddress& at, const std::optional<std::string>& resumeToken,
                                      const std::optional<std::string>& ticket, Finish finish) {
     std::weak_ptr<Impl> weak = shared_from_this();
-    Transport::Callbacks callbacks{
-        [weak](std::string text) {
-            if (auto self = weak.lock()) self->onMessage(text);
-        },
-        [weak](std::string reason) {
-            if (auto self = weak.lock()) self->onTransportClosed(reason);
-        }};
+    Transport::Callbacks callbacks{[weak](std::string text) {
+                                       if (auto self = weak.lock()) self->onMessage(text);
+                                   },
+                                   [weak](std::string reason) {
+                                       if (auto self = weak.lock()) self->onTransportClosed(reason);
+                                   }};
     try {
         transport = makeTransport_(io, at, settings.caFile, std::move(callbacks));
     } catch (const std::exception& e) {
@@ -247,7 +251,8 @@ void RoomClient::Impl::request(std::string_view op, const OrderedJson& fields, R
         text = message.dump();
     } catch (const OrderedJson::exception& e) {
         // Texts must be UTF-8; a broken one is refused here rather than mangled on the wire.
-        return handler({nullptr, RoomServiceError(client_error::badRequest, std::string(op) + ": " + e.what()), std::nullopt});
+        return handler(
+            {nullptr, RoomServiceError(client_error::badRequest, std::string(op) + ": " + e.what()), std::nullopt});
     }
     pending_.emplace(id, std::move(handler));
     transport->send(std::move(text));
@@ -311,7 +316,8 @@ void RoomClient::Impl::onTransportClosed(const std::string& reason) {
     }
     for (auto& [id, handler] : orphaned) {
         if (closed) return;
-        handler({nullptr, RoomServiceError(client_error::connectionLost, "the connection to the room server ended: " + reason),
+        handler({nullptr,
+                 RoomServiceError(client_error::connectionLost, "the connection to the room server ended: " + reason),
                  std::nullopt});
     }
 }
@@ -365,7 +371,8 @@ CallbackAwaitable<Done> RoomClient::joinRandomRoom(PropertyMap match) {
 }
 
 CallbackAwaitable<Done> RoomClient::leaveRoom() {
-    return impl_->operation("leave", OrderedJson::object(), [](Impl& client, const OrderedJson&) { client.room.reset(); });
+    return impl_->operation("leave", OrderedJson::object(),
+                            [](Impl& client, const OrderedJson&) { client.room.reset(); });
 }
 
 CallbackAwaitable<Done> RoomClient::reconnectAndRejoin() { return impl_->reconnectAndRejoin(); }
@@ -399,15 +406,22 @@ CallbackAwaitable<Done> RoomClient::setRoomMaxPlayers(std::int32_t maxPlayers) {
 }
 
 CallbackAwaitable<Done> RoomClient::sendEvent(std::uint8_t code, PropertyMap payload, ReceiverGroup receivers) {
-    return impl_->operation("event", {{"code", code}, {"data", toJson(payload)}, {"group", static_cast<int>(receivers)}});
+    return impl_->operation("event",
+                            {{"code", code}, {"data", toJson(payload)}, {"group", static_cast<int>(receivers)}});
 }
 
-CallbackAwaitable<Done> RoomClient::sendEvent(std::uint8_t code, PropertyMap payload, std::vector<std::int32_t> targetActorIds) {
-    return impl_->operation("event", {{"code", code}, {"data", toJson(payload)}, {"targets", std::move(targetActorIds)}});
+CallbackAwaitable<Done> RoomClient::sendEvent(std::uint8_t code, PropertyMap payload,
+                                              std::vector<std::int32_t> targetActorIds) {
+    return impl_->operation("event",
+                            {{"code", code}, {"data", toJson(payload)}, {"targets", std::move(targetActorIds)}});
 }
 
-Subscription RoomClient::onPlayerJoined(PlayerSignal::Handler handler) { return impl_->playerJoined.subscribe(std::move(handler)); }
-Subscription RoomClient::onPlayerLeft(PlayerSignal::Handler handler) { return impl_->playerLeft.subscribe(std::move(handler)); }
+Subscription RoomClient::onPlayerJoined(PlayerSignal::Handler handler) {
+    return impl_->playerJoined.subscribe(std::move(handler));
+}
+Subscription RoomClient::onPlayerLeft(PlayerSignal::Handler handler) {
+    return impl_->playerLeft.subscribe(std::move(handler));
+}
 Subscription RoomClient::onRoomPropertiesChanged(PropertiesSignal::Handler handler) {
     return impl_->roomPropertiesChanged.subscribe(std::move(handler));
 }
@@ -420,7 +434,9 @@ Subscription RoomClient::onPlayerActivityChanged(PlayerSignal::Handler handler) 
 Subscription RoomClient::onMasterChanged(PlayerSignal::Handler handler) {
     return impl_->masterChanged.subscribe(std::move(handler));
 }
-Subscription RoomClient::onRemoved(RemovedSignal::Handler handler) { return impl_->removed.subscribe(std::move(handler)); }
+Subscription RoomClient::onRemoved(RemovedSignal::Handler handler) {
+    return impl_->removed.subscribe(std::move(handler));
+}
 Subscription RoomClient::onConnectionLost(ConnectionLostSignal::Handler handler) {
     return impl_->connectionLost.subscribe(std::move(handler));
 }

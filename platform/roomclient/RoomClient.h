@@ -59,7 +59,7 @@ struct RoomClientSettings {
     // whatever this says, so turning it off never weakens anything.
     bool secure = true;
     std::string gameVersion;
-    std::string serverAddress;  // ws://host:port or wss://host:port
+    std::string serverAddress;                    // ws://host:port or wss://host:port
     std::optional<std::filesystem::path> caFile;  // else the system's certificate store
     // The token of a session this user id had in an earlier run: reconnectAndRejoin resumes
     // it without a connect of this client's own.
@@ -121,12 +121,12 @@ public:
     using PlayerSignal = Signal<RoomPlayer>;
     using PropertiesSignal = Signal<PropertyMap>;
     using PlayerPropertiesSignal = Signal<RoomPlayer, PropertyMap>;
-    using RemovedSignal = Signal<int, std::string>;          // the service's code and reason
-    using ConnectionLostSignal = Signal<std::string>;       // why it ended, for the log
+    using RemovedSignal = Signal<int, std::string>;                       // the service's code and reason
+    using ConnectionLostSignal = Signal<std::string>;                     // why it ended, for the log
     using EventSignal = Signal<std::uint8_t, PropertyMap, std::int32_t>;  // code, payload, sender
 
     Subscription onPlayerJoined(PlayerSignal::Handler handler);
-    Subscription onPlayerLeft(PlayerSignal::Handler handler);  // the player as he was
+    Subscription onPlayerLeft(PlayerSignal::Handler handler);                 // the player as he was
     Subscription onRoomPropertiesChanged(PropertiesSignal::Handler handler);  // the keys written
     Subscription onPlayerPropertiesChanged(PlayerPropertiesSignal::Handler handler);
     Subscription onPlayerActivityChanged(PlayerSignal::Handler handler);

@@ -43,14 +43,16 @@ Room& RoomClient::Impl::roomForPush(const char* push) {
 
 RoomPlayer& RoomClient::Impl::playerForPush(const char* push, std::int32_t actorId) {
     RoomPlayer* player = roomForPush(push).findPlayer(actorId);
-    if (!player) throw WireError(std::string(push) + " names actor " + std::to_string(actorId) + ", who is not in the room");
+    if (!player)
+        throw WireError(std::string(push) + " names actor " + std::to_string(actorId) + ", who is not in the room");
     return *player;
 }
 
 void RoomClient::Impl::onPlayerJoined(const OrderedJson& message) {
     auto joined = playerFromWire(wireField(message, "player"));
     Room& current = roomForPush("playerJoined");
-    if (current.findPlayer(joined.actorId)) throw WireError("playerJoined repeats actor " + std::to_string(joined.actorId));
+    if (current.findPlayer(joined.actorId))
+        throw WireError("playerJoined repeats actor " + std::to_string(joined.actorId));
     current.players.push_back(joined);
     playerJoined.emit(joined);
 }

@@ -1,13 +1,13 @@
 #include "platform/roomclient/Transport.h"
 
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 
 #include <chrono>
 #include <deque>
@@ -77,10 +77,11 @@ public:
 
     void open(OpenHandler done) override {
         opening_ = std::move(done);
-        resolver_.async_resolve(address_.host, std::to_string(address_.port),
-                                [self = this->shared_from_this()](beast::error_code ec, tcp::resolver::results_type found) {
-                                    self->onResolved(ec, std::move(found));
-                                });
+        resolver_.async_resolve(
+            address_.host, std::to_string(address_.port),
+            [self = this->shared_from_this()](beast::error_code ec, tcp::resolver::results_type found) {
+                self->onResolved(ec, std::move(found));
+            });
     }
 
     void send(std::string text) override {
@@ -112,21 +113,24 @@ private:
         }
         if (endpoints.empty()) return failOpen(address_.host + " does not resolve to a loopback address");
         tcpLayer().expires_after(openTimeout);
-        tcpLayer().async_connect(endpoints, [self = this->shared_from_this()](beast::error_code e, const tcp::endpoint&) {
-            self->onConnected(e);
-        });
+        tcpLayer().async_connect(endpoints, [self = this->shared_from_this()](
+                                                beast::error_code e, const tcp::endpoint&) { self->onConnected(e); });
     }
 
     void onConnected(beast::error_code ec) {
         if (closed_) return;
-        if (ec) return failOpen("cannot connect to " + address_.host + ":" + std::to_string(address_.port) + ": " + ec.message());
+        if (ec)
+            return failOpen("cannot connect to " + address_.host + ":" + std::to_string(address_.port) + ": " +
+                            ec.message());
         if constexpr (Secure) {
             if (auto problem = prepareTls()) return failOpen(*problem);
-            ws().next_layer().async_handshake(ssl::stream_base::client, [self = this->shared_from_this()](beast::error_code e) {
-                if (self->closed_) return;
-                if (e) return self->failOpen("TLS handshake with " + self->address_.host + " failed: " + e.message());
-                self->handshake();
-            });
+            ws().next_layer().async_handshake(
+                ssl::stream_base::client, [self = this->shared_from_this()](beast::error_code e) {
+                    if (self->closed_) return;
+                    if (e)
+                        return self->failOpen("TLS handshake with " + self->address_.host + " failed: " + e.message());
+                    self->handshake();
+                });
         } else {
             handshake();
         }
@@ -146,7 +150,8 @@ private:
         }
         SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
         if (SSL_set1_host(ssl, address_.host.c_str()) != 1 ||
-            SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(address_.host.c_str())) != 1) {
+            SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                     const_cast<char*>(address_.host.c_str())) != 1) {
             return "cannot check certificates for " + address_.host;
         }
         return std::nullopt;
@@ -158,10 +163,12 @@ private:
         ws().read_message_max(maxMessageBytes);
         ws().text(true);
         const bool bracketed = address_.host.find(':') != std::string::npos;
-        const std::string host = (bracketed ? "[" + address_.host + "]" : address_.host) + ":" + std::to_string(address_.port);
+        const std::string host =
+            (bracketed ? "[" + address_.host + "]" : address_.host) + ":" + std::to_string(address_.port);
         ws().async_handshake(host, address_.target, [self = this->shared_from_this()](beast::error_code ec) {
             if (self->closed_) return;
-            if (ec) return self->failOpen("WebSocket handshake with " + self->address_.host + " failed: " + ec.message());
+            if (ec)
+                return self->failOpen("WebSocket handshake with " + self->address_.host + " failed: " + ec.message());
             auto done = std::exchange(self->opening_, nullptr);
             done(std::nullopt);
             if (self->closed_) return;
@@ -177,7 +184,8 @@ private:
     }
 
     void readNext() {
-        ws().async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+        ws().async_read(buffer_,
+                        [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
     }
 
     void onRead(beast::error_code ec) {
@@ -191,13 +199,14 @@ private:
 
     void writeNext() {
         writing_ = true;
-        ws().async_write(asio::buffer(queue_.front()), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-            if (self->closed_) return;
-            if (ec) return self->lose(ec.message());
-            self->queue_.pop_front();
-            self->writing_ = false;
-            if (!self->queue_.empty()) self->writeNext();
-        });
+        ws().async_write(asio::buffer(queue_.front()),
+                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (self->closed_) return;
+                             if (ec) return self->lose(ec.message());
+                             self->queue_.pop_front();
+                             self->writing_ = false;
+                             if (!self->queue_.empty()) self->writeNext();
+                         });
     }
 
     void lose(std::string reason) {

@@ -15,15 +15,16 @@ namespace {
 EM_JS(int, qa_page_came_plain_from, (const char* host, int port), {
     let pageHost = location.hostname;
     if (pageHost.startsWith("[")) pageHost = pageHost.slice(1, -1);
-    const pagePort = Number(location.port || (location.protocol === "https:" ? 443 : 80));
-    return location.protocol === "http:" && pageHost === UTF8ToString(host) && pagePort === port ? 1 : 0;
+    const pagePort = Number(location.port || (location.protocol == = "https:" ? 443 : 80));
+    return location.protocol == = "http:" && pageHost == = UTF8ToString(host) && pagePort == = port ? 1 : 0;
 });
 
 // The socket's own url(), so that a WebSocket of the page is opened to what the settings say.
 std::string socketUrl(const ServerAddress& address) {
     const bool bracketed = address.host.find(':') != std::string::npos;
     std::string host = bracketed ? "[" + address.host + "]" : address.host;
-    return std::string(address.secure ? "wss://" : "ws://") + host + ":" + std::to_string(address.port) + address.target;
+    return std::string(address.secure ? "wss://" : "ws://") + host + ":" + std::to_string(address.port) +
+           address.target;
 }
 
 class BrowserTransport : public Transport, public std::enable_shared_from_this<BrowserTransport> {
@@ -42,7 +43,9 @@ public:
         attributes.url = url.c_str();
         attributes.createOnMainThread = EM_TRUE;
         int socket = emscripten_websocket_new(&attributes);
-        if (socket <= 0) return post([](BrowserTransport& t) { t.failOpen("the browser refused the address " + socketUrl(t.address_)); });
+        if (socket <= 0)
+            return post(
+                [](BrowserTransport& t) { t.failOpen("the browser refused the address " + socketUrl(t.address_)); });
         socket_ = socket;
         emscripten_websocket_set_onopen_callback(socket_, this, &BrowserTransport::opened);
         emscripten_websocket_set_onmessage_callback(socket_, this, &BrowserTransport::message);
@@ -74,7 +77,8 @@ private:
     }
     static EM_BOOL message(int, const EmscriptenWebSocketMessageEvent* e, void* self) {
         // A text message arrives with its terminating zero counted.
-        std::string text(reinterpret_cast<const char*>(e->data), e->isText && e->numBytes > 0 ? e->numBytes - 1 : e->numBytes);
+        std::string text(reinterpret_cast<const char*>(e->data),
+                         e->isText && e->numBytes > 0 ? e->numBytes - 1 : e->numBytes);
         static_cast<BrowserTransport*>(self)->post([text = std::move(text)](BrowserTransport& t) mutable {
             if (t.callbacks_.onMessage) t.callbacks_.onMessage(std::move(text));
         });
@@ -85,9 +89,12 @@ private:
         return EM_TRUE;
     }
     static EM_BOOL ended(int, const EmscriptenWebSocketCloseEvent* e, void* self) {
-        std::string reason = "the connection ended (code " + std::to_string(e->code) + (e->reason[0] ? ", " + std::string(e->reason) : "") + ")";
+        std::string reason = "the connection ended (code " + std::to_string(e->code) +
+                             (e->reason[0] ? ", " + std::string(e->reason) : "") + ")";
         static_cast<BrowserTransport*>(self)->post([reason = std::move(reason)](BrowserTransport& t) {
-            if (t.opening_) return t.failOpen("cannot connect to " + t.address_.host + ":" + std::to_string(t.address_.port) + ": " + reason);
+            if (t.opening_)
+                return t.failOpen("cannot connect to " + t.address_.host + ":" + std::to_string(t.address_.port) +
+                                  ": " + reason);
             t.lose(reason);
         });
         return EM_TRUE;

@@ -59,15 +59,15 @@ private:
 
     static std::optional<RawValue> rawValue(const toml::node& node, Kind kind) {
         switch (kind) {
-        case Kind::text:
-            if (auto v = node.as_string()) return RawValue{v->get()};
-            break;
-        case Kind::integer:
-            if (auto v = node.as_integer()) return RawValue{v->get()};
-            break;
-        case Kind::boolean:
-            if (auto v = node.as_boolean()) return RawValue{v->get()};
-            break;
+            case Kind::text:
+                if (auto v = node.as_string()) return RawValue{v->get()};
+                break;
+            case Kind::integer:
+                if (auto v = node.as_integer()) return RawValue{v->get()};
+                break;
+            case Kind::boolean:
+                if (auto v = node.as_boolean()) return RawValue{v->get()};
+                break;
         }
         return std::nullopt;
     }

@@ -44,8 +44,8 @@ Problem oneOf(std::string_view value, const std::array<std::string_view, N>& cho
 
 Problem inRange(std::int64_t value, std::int64_t low, std::int64_t high) {
     if (value >= low && value <= high) return std::nullopt;
-    return "must be from " + std::to_string(low) + " to " + std::to_string(high) + " (got " +
-           std::to_string(value) + ")";
+    return "must be from " + std::to_string(low) + " to " + std::to_string(high) + " (got " + std::to_string(value) +
+           ")";
 }
 
 Problem nonEmpty(const std::string& value) {
@@ -87,7 +87,8 @@ const Field table[] = {
          s.server = text(v);
          return std::nullopt;
      }},
-    {"privacy_url", "--privacy-url", Kind::text, "privacy note address (http:// or https://; default: the note shipped with the game)",
+    {"privacy_url", "--privacy-url", Kind::text,
+     "privacy note address (http:// or https://; default: the note shipped with the game)",
      [](Settings& s, const RawValue& v) -> Problem {
          if (!text(v).empty())
              if (auto p = address(text(v), {"http", "https"})) return p;
@@ -115,7 +116,8 @@ const Field table[] = {
          s.webRoot = text(v);
          return std::nullopt;
      }},
-    {"invite.lan", "--invite-lan", Kind::boolean, "let players on this network join: the embedded server listens there too",
+    {"invite.lan", "--invite-lan", Kind::boolean,
+     "let players on this network join: the embedded server listens there too",
      [](Settings& s, const RawValue& v) -> Problem {
          s.inviteLan = std::get<bool>(v);
          return std::nullopt;
@@ -123,7 +125,8 @@ const Field table[] = {
     {"invite.address", "--invite-address", Kind::text, "this machine's network address for invitations (IP)",
      [](Settings& s, const RawValue& v) -> Problem {
          unsigned char bytes[16];
-         if (!text(v).empty() && inet_pton(AF_INET, text(v).c_str(), bytes) != 1 && inet_pton(AF_INET6, text(v).c_str(), bytes) != 1)
+         if (!text(v).empty() && inet_pton(AF_INET, text(v).c_str(), bytes) != 1 &&
+             inet_pton(AF_INET6, text(v).c_str(), bytes) != 1)
              return withValue("must be an IP address such as 192.168.1.20", text(v));
          s.inviteAddress = text(v);
          return std::nullopt;
@@ -229,13 +232,15 @@ const Field table[] = {
          s.screenshot = text(v);
          return std::nullopt;
      }},
-    {nullptr, "--list-questions", Kind::text, "print the questions of a bank and quit: personal, couple, marriage, party (or group, marry)",
+    {nullptr, "--list-questions", Kind::text,
+     "print the questions of a bank and quit: personal, couple, marriage, party (or group, marry)",
      [](Settings& s, const RawValue& v) -> Problem {
          if (auto p = nonEmpty(text(v))) return p;
          s.listQuestions = text(v);
          return std::nullopt;
      }},
-    {nullptr, "--screen", Kind::text, "show the room ROOM (its name or short code) as the shared screen everyone watches, instead of playing",
+    {nullptr, "--screen", Kind::text,
+     "show the room ROOM (its name or short code) as the shared screen everyone watches, instead of playing",
      [](Settings& s, const RawValue& v) -> Problem {
          if (auto p = nonEmpty(text(v))) return p;
          s.screenRoom = text(v);
@@ -257,9 +262,9 @@ const Field* fieldForFileKey(std::string_view key) {
 
 const char* kindName(Kind kind) {
     switch (kind) {
-    case Kind::text: return "a text";
-    case Kind::integer: return "an integer";
-    case Kind::boolean: return "true or false";
+        case Kind::text: return "a text";
+        case Kind::integer: return "an integer";
+        case Kind::boolean: return "true or false";
     }
     return "";
 }

@@ -30,9 +30,9 @@ struct FlagSlot {
 
     RawValue value() const {
         switch (field->kind) {
-        case Kind::text: return text;
-        case Kind::integer: return number;
-        case Kind::boolean: return set;
+            case Kind::text: return text;
+            case Kind::integer: return number;
+            case Kind::boolean: return set;
         }
         return text;
     }
@@ -59,7 +59,8 @@ public:
             if (std::string_view(argv[i]).starts_with("--app-key"))
                 return ExitRequest{2, std::string("--app-key: the application key is never taken from the command "
                                                   "line, which other users can see; set app_key in the settings "
-                                                  "file or ") + appKeyVariable + "\n"};
+                                                  "file or ") +
+                                          appKeyVariable + "\n"};
         try {
             app_.parse(argc, argv);
             return std::nullopt;
@@ -86,9 +87,11 @@ private:
     void addFlag(const Field& field) {
         auto& slot = slots_.emplace_back(field);
         switch (field.kind) {
-        case Kind::text: slot.option = app_.add_option(field.flag, slot.text, field.help)->type_name("TEXT"); break;
-        case Kind::integer: slot.option = app_.add_option(field.flag, slot.number, field.help)->type_name("N"); break;
-        case Kind::boolean: slot.option = app_.add_flag(field.flag, slot.set, field.help); break;
+            case Kind::text: slot.option = app_.add_option(field.flag, slot.text, field.help)->type_name("TEXT"); break;
+            case Kind::integer:
+                slot.option = app_.add_option(field.flag, slot.number, field.help)->type_name("N");
+                break;
+            case Kind::boolean: slot.option = app_.add_flag(field.flag, slot.set, field.help); break;
         }
     }
 
@@ -146,9 +149,9 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 const char* name(LoginOutcome outcome) {
     switch (outcome) {
-    case LoginOutcome::success: return "success";
-    case LoginOutcome::fail: return "fail";
-    case LoginOutcome::cancel: return "cancel";
+        case LoginOutcome::success: return "success";
+        case LoginOutcome::fail: return "fail";
+        case LoginOutcome::cancel: return "cancel";
     }
     return "";
 }
@@ -178,15 +181,16 @@ std::variant<Settings, ExitRequest> loadSettings(int argc, const char* const* ar
 
 std::string Settings::describe() const {
     std::ostringstream out;
-    out << "app_id=" << appId << " app_key=(hidden) server=" << server << " privacy_url=" << (privacyUrl.empty() ? "(shipped note)" : privacyUrl)
+    out << "app_id=" << appId << " app_key=(hidden) server=" << server
+        << " privacy_url=" << (privacyUrl.empty() ? "(shipped note)" : privacyUrl)
         << " ca_file=" << (caFile ? caFile->string() : "(system)") << " data_dir=" << dataDir.string()
-        << " config=" << (configFile ? configFile->string() : "(none)") << " headless=" << std::boolalpha
-        << headless << " control=" << (control == ControlMode::stdio ? "stdio" : "none")
+        << " config=" << (configFile ? configFile->string() : "(none)") << " headless=" << std::boolalpha << headless
+        << " control=" << (control == ControlMode::stdio ? "stdio" : "none")
         << " clock=" << (clock == ClockMode::manual ? "manual" : "wall")
         << " seed=" << (seed ? std::to_string(*seed) : "(random)") << " log_level=" << logLevel
         << " window=" << windowWidth << "x" << windowHeight << " account=" << account.objectId << "/"
-        << name(account.login) << " compliance="
-        << (compliance.error ? "error" : std::to_string(compliance.resultCode));
+        << name(account.login)
+        << " compliance=" << (compliance.error ? "error" : std::to_string(compliance.resultCode));
     if (screenRoom) out << " screen=" << *screenRoom;
     return out.str();
 }

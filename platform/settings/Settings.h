@@ -44,9 +44,9 @@ struct Settings {
     std::string appId = "qagame2026party001";
     std::string appKey = "Qa7rT2mXc9LpW4nZ8bVy3KdH6sJf1GqE5uNw0RoA";
     std::string server = "ws://127.0.0.1:7350";
-    std::string privacyUrl;  // empty: the privacy note shipped with the game (assets/privacy.html)
+    std::string privacyUrl;                       // empty: the privacy note shipped with the game (assets/privacy.html)
     std::optional<std::filesystem::path> caFile;  // trust anchors for secure connections
-    std::filesystem::path dataDir;                 // the folder of this profile
+    std::filesystem::path dataDir;                // the folder of this profile
     std::optional<std::filesystem::path> configFile;  // the file that was read, if any
     // The browser client the embedded room server serves; empty: where this build installs it.
     std::string webRoot;

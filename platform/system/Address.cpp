@@ -40,8 +40,8 @@ std::optional<std::string> addressProblem(std::string_view address, std::initial
     }
     auto separator = address.find("://");
     bool known = false;
-    for (auto scheme : schemes) known = known || (separator != std::string_view::npos &&
-                                                  equalNoCase(address.substr(0, separator), scheme));
+    for (auto scheme : schemes)
+        known = known || (separator != std::string_view::npos && equalNoCase(address.substr(0, separator), scheme));
     if (!known) return "only " + schemeList(schemes) + " addresses are accepted";
     auto rest = address.substr(separator + 3);
     if (rest.empty() || startsWithoutHost(rest.front())) return "the address has no host";

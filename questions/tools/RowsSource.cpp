@@ -14,8 +14,7 @@ std::vector<std::string> parseRows(std::string_view path, std::string_view json)
     } catch (const nlohmann::json::parse_error& e) {
         throw RowsError(std::string(path) + ": malformed JSON: " + e.what());
     }
-    if (!doc.is_array())
-        throw RowsError(std::string(path) + ": expected an array of texts, found " + doc.type_name());
+    if (!doc.is_array()) throw RowsError(std::string(path) + ": expected an array of texts, found " + doc.type_name());
     std::vector<std::string> rows;
     rows.reserve(doc.size());
     for (std::size_t i = 0; i < doc.size(); ++i) {

@@ -6,9 +6,9 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <boost/asio/post.hpp>
 #include <fmt/format.h>
 #include <hiredis/hiredis.h>
+#include <boost/asio/post.hpp>
 
 #include "roomservice/Log.h"
 #include "roomservice/Metrics.h"
@@ -70,9 +70,7 @@ RedisEndpoint endpointOf(const ClusterSettings& s) {
     return e;
 }
 
-std::string text(const redisReply& r) {
-    return std::string(r.str, r.len);
-}
+std::string text(const redisReply& r) { return std::string(r.str, r.len); }
 
 RequestError unavailable() {
     return RequestError(ErrorCode::DirectoryUnavailable, "the room directory is unavailable: try again later");
@@ -81,12 +79,13 @@ RequestError unavailable() {
 }  // namespace
 
 RedisDirectory::RedisDirectory(const ClusterSettings& settings, boost::asio::io_context& server, Metrics& metrics)
-    : settings_(settings), nodeId_(randomHex(8)), server_(server), metrics_(metrics),
+    : settings_(settings),
+      nodeId_(randomHex(8)),
+      server_(server),
+      metrics_(metrics),
       link_(endpointOf(settings), settings.deadline) {}
 
-RedisDirectory::~RedisDirectory() {
-    stop();
-}
+RedisDirectory::~RedisDirectory() { stop(); }
 
 RedisDirectory::RoomRecord RedisDirectory::recordOf(const Room& room) {
     RoomRecord r;
@@ -104,12 +103,13 @@ void RedisDirectory::start(std::string publicAddress) {
     Hold link(linkMutex_);
     log().info("cluster node {} at {}, directory {}", nodeId_, address_, link_.endpoint().describe());
     try {
-        auto replies = link_.pipeline({{"SET", kPrefix + std::string("node:") + nodeId_, address_, "PX",
-                                        std::to_string(settings_.lease.count())},
-                                       {"SADD", kPrefix + std::string("nodes"), nodeId_}});
+        auto replies = link_.pipeline(
+            {{"SET", kPrefix + std::string("node:") + nodeId_, address_, "PX", std::to_string(settings_.lease.count())},
+             {"SADD", kPrefix + std::string("nodes"), nodeId_}});
         for (const RedisReply& reply : replies) {
             if (isRefusal(*reply)) {
-                throw RedisRefused(fmt::format("{} refused this node: {}", link_.endpoint().describe(), logText(text(*reply))));
+                throw RedisRefused(
+                    fmt::format("{} refused this node: {}", link_.endpoint().describe(), logText(text(*reply))));
             }
             if (reply->type == REDIS_REPLY_ERROR) {
                 markDown(logText(text(*reply)));
@@ -117,8 +117,10 @@ void RedisDirectory::start(std::string publicAddress) {
         }
     } catch (const RedisRefused& e) {
         // Only the operator can mend this: a node that started would refuse every player.
-        throw std::runtime_error(fmt::format("the room directory {} (set [cluster] user and password, or "
-                                             "QAGAME_REDIS_PASSWORD)", e.what()));
+        throw std::runtime_error(
+            fmt::format("the room directory {} (set [cluster] user and password, or "
+                        "QAGAME_REDIS_PASSWORD)",
+                        e.what()));
     } catch (const RedisError& e) {
         markDown(e.what());
     }
@@ -180,8 +182,9 @@ RedisReply RedisDirectory::run(const char* script, std::vector<std::string> args
         const redisReply& last = *replies.back();
         if (std::find(shapes.begin(), shapes.end(), last.type) == shapes.end()) {
             // Whatever answered is no directory of ours, or a sick one: no player's fault.
-            markDown(last.type == REDIS_REPLY_ERROR ? logText(text(last))
-                                                    : fmt::format("a directory call got a reply of type {}", last.type));
+            markDown(last.type == REDIS_REPLY_ERROR
+                         ? logText(text(last))
+                         : fmt::format("a directory call got a reply of type {}", last.type));
             throw unavailable();
         }
         return std::move(replies.back());
@@ -427,14 +430,15 @@ void RedisDirectory::keeperTick(RedisLink& link) {
             // A script, not a PING: a Redis that answers one but refuses the other is no use.
             RedisReply probe = link.command({"EVAL", "return 1", "0"});
             if (probe->type != REDIS_REPLY_INTEGER || probe->integer != 1) {
-                throw RedisError(probe->type == REDIS_REPLY_ERROR ? logText(text(*probe)) : "the probe got a wrong reply");
+                throw RedisError(probe->type == REDIS_REPLY_ERROR ? logText(text(*probe))
+                                                                  : "the probe got a wrong reply");
             }
             requestRecovery();
             return;
         }
-        auto replies = link.pipeline(
-            {{"SET", kPrefix + std::string("node:") + nodeId_, address_, "PX", std::to_string(settings_.lease.count()), "XX"},
-             {"EVAL", scripts::kClear, "0", kPrefix, nodeId_, ""}});
+        auto replies = link.pipeline({{"SET", kPrefix + std::string("node:") + nodeId_, address_, "PX",
+                                       std::to_string(settings_.lease.count()), "XX"},
+                                      {"EVAL", scripts::kClear, "0", kPrefix, nodeId_, ""}});
         for (const RedisReply& reply : replies) {
             if (reply->type == REDIS_REPLY_ERROR) {
                 markDown(logText(text(*reply)));

@@ -16,9 +16,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <initializer_list>
 #include <condition_variable>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -27,10 +27,10 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "roomservice/Locking.h"
+#include "roomservice/Settings.h"
 #include "roomservice/directory/Directory.h"
 #include "roomservice/directory/RedisLink.h"
-#include "roomservice/Settings.h"
-#include "roomservice/Locking.h"
 
 namespace qa::roomd {
 
@@ -104,7 +104,7 @@ private:
     Metrics& metrics_;
     Mutex linkMutex_;
     RedisLink link_ QA_GUARDED_BY(linkMutex_);
-    bool collecting_ QA_GUARDED_BY(linkMutex_) = false;  // a collectTold is posted
+    bool collecting_ QA_GUARDED_BY(linkMutex_) = false;                       // a collectTold is posted
     std::chrono::steady_clock::time_point toldAt_ QA_GUARDED_BY(linkMutex_);  // when it was
 
     // What this node has registered, and the changes to it not yet sent.

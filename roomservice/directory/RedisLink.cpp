@@ -46,9 +46,7 @@ bool isRefusal(const redisReply& reply) {
     return text.starts_with("NOAUTH") || text.starts_with("WRONGPASS") || text.starts_with("NOPERM");
 }
 
-void ReplyDeleter::operator()(redisReply* reply) const {
-    freeReplyObject(reply);
-}
+void ReplyDeleter::operator()(redisReply* reply) const { freeReplyObject(reply); }
 
 std::string RedisEndpoint::describe() const {
     return fmt::format("{}{}:{}", tls ? "rediss://" : "redis://", host, port);
@@ -188,8 +186,9 @@ void RedisLink::startTls(Deadline deadline) {
         tlsContext_ = SSL_CTX_new(TLS_client_method());
         SSL_CTX_set_min_proto_version(tlsContext_, TLS1_2_VERSION);
         SSL_CTX_set_verify(tlsContext_, SSL_VERIFY_PEER, nullptr);
-        bool trusted = endpoint_.caFile.empty() ? SSL_CTX_set_default_verify_paths(tlsContext_) == 1
-                                                : SSL_CTX_load_verify_locations(tlsContext_, endpoint_.caFile.c_str(), nullptr) == 1;
+        bool trusted = endpoint_.caFile.empty()
+                           ? SSL_CTX_set_default_verify_paths(tlsContext_) == 1
+                           : SSL_CTX_load_verify_locations(tlsContext_, endpoint_.caFile.c_str(), nullptr) == 1;
         if (!trusted) {
             fail(tlsFailure("trust store"));
         }
@@ -378,12 +377,8 @@ bool RedisLink::answered() {
     return (tls_ != nullptr && SSL_pending(tls_) > 0) || ::poll(&p, 1, 0) > 0;
 }
 
-std::vector<RedisReply> RedisLink::collect() {
-    return pipeline({});
-}
+std::vector<RedisReply> RedisLink::collect() { return pipeline({}); }
 
-RedisReply RedisLink::command(const std::vector<std::string>& args) {
-    return std::move(pipeline({args}).front());
-}
+RedisReply RedisLink::command(const std::vector<std::string>& args) { return std::move(pipeline({args}).front()); }
 
 }  // namespace qa::roomd

@@ -201,8 +201,8 @@ TEST_F(Login, AnErrorAfterAFailedCheckStillQuitsOnConfirming) {
     // Before the player confirms, he signs in again and the kit fails to reach its service.
     device.call([](Driver&) {
         auto& current = Device::current();
-        current.provide<ComplianceKit>(std::make_shared<StandInComplianceKit>(
-            current.io(), ComplianceStandIn{500, "服务不可用"}));
+        current.provide<ComplianceKit>(
+            std::make_shared<StandInComplianceKit>(current.io(), ComplianceStandIn{500, "服务不可用"}));
     });
     signIn(device);
     ASSERT_TRUE(waitLabel(device, noticeText, "防沉迷失败，请退出重试"));

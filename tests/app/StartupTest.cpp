@@ -7,7 +7,6 @@
 #include "platform/prefs/Prefs.h"
 #include "platform/roomclient/RoomClient.h"
 
-
 namespace qa::testing {
 namespace {
 
@@ -22,7 +21,8 @@ TEST_F(StartupTest, FirstLaunchWaitsForConsentAndTheNextLaunchStartsAtOnce) {
     player.call([](Driver& d) { d.frames(30); });
     EXPECT_TRUE(player.call([](Driver& d) { return d.shown("PrivateCanvas"); }));
     EXPECT_FALSE(onMain(player, [](MainControl& m) { return m.client != nullptr; })) << "connected before consent";
-    EXPECT_EQ(player.call([](Driver& d) { return d.label("StartCanvas/WelcomeText"); }), "") << "profile loaded before consent";
+    EXPECT_EQ(player.call([](Driver& d) { return d.label("StartCanvas/WelcomeText"); }), "")
+        << "profile loaded before consent";
 
     player.call([](Driver& d) { d.tap("PrivateCanvas/PrivacyButton"); });
     EXPECT_EQ(player.browserOpened(), std::vector<std::string>{Settings{}.privacyUrl});
@@ -94,7 +94,8 @@ TEST_F(StartupTest, UserIdInUseGetsExactlyOneSecondAttempt) {
 
     for (auto* dialog : {"StartCanvas/CreateRoomButton", "StartCanvas/EnterRoomButton"}) {
         third.call([&](Driver& d) { d.tap(dialog); });
-        EXPECT_EQ(third.call([](Driver& d) { return d.label("Notices/Warning/WarningText"); }), "服务器连接失败，尝试重连");
+        EXPECT_EQ(third.call([](Driver& d) { return d.label("Notices/Warning/WarningText"); }),
+                  "服务器连接失败，尝试重连");
         EXPECT_FALSE(third.call([](Driver& d) { return d.shown("CreatRoomCanvas") || d.shown("EnterRoomCanvas"); }));
         third.call([](Driver& d) { d.tap("Notices/Warning/CloseButton"); });
     }

@@ -29,7 +29,9 @@ struct Player {
 };
 
 inline Json connectFields(const std::string& userId) {
-    return Json{{"appId", roomd::kDefaultAppId}, {"appKey", roomd::kDefaultAppKey}, {"userId", userId},
+    return Json{{"appId", roomd::kDefaultAppId},
+                {"appKey", roomd::kDefaultAppKey},
+                {"userId", userId},
                 {"gameVersion", "0.0.1"}};
 }
 
@@ -102,10 +104,15 @@ public:
 
 // Rooms as the game creates them, with its lobby keys.
 inline Json gameOptions(int maxPlayers, bool couple = false, bool visible = true) {
-    return Json{{"maxPlayers", maxPlayers}, {"emptyRoomTtl", 50}, {"playerTtl", 120}, {"visible", visible},
-                {"fixedMaster", true},      {"masterOnly", true},
-                {"lobbyKeys", {"Size", "PersonalBank", "PartyBank", "isCoupleRoom"}},
-                {"props", {{"Size", maxPlayers}, {"PersonalBank", true}, {"PartyBank", !couple}, {"isCoupleRoom", couple}}}};
+    return Json{
+        {"maxPlayers", maxPlayers},
+        {"emptyRoomTtl", 50},
+        {"playerTtl", 120},
+        {"visible", visible},
+        {"fixedMaster", true},
+        {"masterOnly", true},
+        {"lobbyKeys", {"Size", "PersonalBank", "PartyBank", "isCoupleRoom"}},
+        {"props", {{"Size", maxPlayers}, {"PersonalBank", true}, {"PartyBank", !couple}, {"isCoupleRoom", couple}}}};
 }
 
 }  // namespace qa::cluster::test

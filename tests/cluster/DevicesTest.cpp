@@ -16,11 +16,11 @@ const std::filesystem::path outputDir = QA_OUTPUT_DIR;
 class Device {
 public:
     Device(const std::string& who, int seed, const std::string& server)
-        : who_(who), game_(QA_GAME_PROGRAM,
-                           {"--headless", "--control", "stdio", "--clock", "manual", "--seed", std::to_string(seed),
-                            "--data-dir", (outputDir / "cluster-data" / who).string(), "--server", server,
-                            "--log-level", "info"},
-                           outputDir / ("cluster-" + who + ".log")) {}
+        : who_(who),
+          game_(QA_GAME_PROGRAM,
+                {"--headless", "--control", "stdio", "--clock", "manual", "--seed", std::to_string(seed), "--data-dir",
+                 (outputDir / "cluster-data" / who).string(), "--server", server, "--log-level", "info"},
+                outputDir / ("cluster-" + who + ".log")) {}
 
     std::string ask(const std::string& line, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         return game_.command(line, limit);

@@ -86,8 +86,10 @@ TEST_F(ThreeNodes, ATicketRedeemedAfterAFreshConnectElsewhereFindsTheUserTaken) 
     for (int tries = 0; tries < 100 && !again.client; ++tries) {  // node 1 lets him go once it sees him leave
         auto client = std::make_unique<TestClient>(cluster.ports[2]);
         Json reply = client->call("connect", connectFields("x"));
-        if (reply["ok"] == true) again = Player{std::move(client), "x", reply["token"]};
-        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (reply["ok"] == true)
+            again = Player{std::move(client), "x", reply["token"]};
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(again.client) << "x could not connect afresh at node 2";
     Json fields = connectFields("x");
@@ -212,7 +214,8 @@ TEST_F(ThreeNodes, TwoNodesRacingForOneNameLetExactlyOneWin) {
     auto race = [](std::vector<Player>& players) {
         std::vector<int> codes;
         for (std::size_t i = 0; i < players.size(); ++i) {
-            Json reply = players[i]->call("create", {{"name", "race" + std::to_string(i)}, {"options", gameOptions(6)}});
+            Json reply =
+                players[i]->call("create", {{"name", "race" + std::to_string(i)}, {"options", gameOptions(6)}});
             codes.push_back(reply["ok"] == true ? 0 : reply.value("code", -1));
         }
         return codes;

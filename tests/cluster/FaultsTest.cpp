@@ -45,11 +45,11 @@ public:
     explicit NodeProcess(const std::string& redis) : port_(freePort()) {
         char pattern[] = "/tmp/qagame-node-XXXXXX";
         dir_ = ::mkdtemp(pattern);
-        std::ofstream(dir_ / "roomd.toml") << "listen = \"127.0.0.1:" << port_ << "\"\n[cluster]\naddress = \"" << redis
-                                           << "\"\nlease_ms = " << kLease.count()
-                                           << "\n[limits]\ndirectory_calls_per_address = 100000\n";
-        process_ = std::make_unique<Child>(std::vector<std::string>{QA_ROOMD_PROGRAM, "--config", (dir_ / "roomd.toml").string()},
-                                           dir_ / "roomd.log");
+        std::ofstream(dir_ / "roomd.toml")
+            << "listen = \"127.0.0.1:" << port_ << "\"\n[cluster]\naddress = \"" << redis
+            << "\"\nlease_ms = " << kLease.count() << "\n[limits]\ndirectory_calls_per_address = 100000\n";
+        process_ = std::make_unique<Child>(
+            std::vector<std::string>{QA_ROOMD_PROGRAM, "--config", (dir_ / "roomd.toml").string()}, dir_ / "roomd.log");
         EXPECT_TRUE(waitForPort(port_));
     }
     ~NodeProcess() {
@@ -89,11 +89,15 @@ TEST(ClusterFaults, KilledNodeLeavesTheOthersAloneAndItsNamesAndUsersFreeWithinT
     master->ok("event", {{"code", 6}, {"group", 1}});
     EXPECT_EQ(there->push("event")["code"], 6);
 
-    auto nameFree = until(std::chrono::seconds(5), [&] { return callOn(cluster.ports[1], "y", "create", {{"name", "killed"}})["ok"] == true; });
-    auto userFree = until(std::chrono::seconds(5), [&] { return TestClient(cluster.ports[0]).call("connect", connectFields("k"))["ok"] == true; });
+    auto nameFree = until(std::chrono::seconds(5), [&] {
+        return callOn(cluster.ports[1], "y", "create", {{"name", "killed"}})["ok"] == true;
+    });
+    auto userFree = until(std::chrono::seconds(5), [&] {
+        return TestClient(cluster.ports[0]).call("connect", connectFields("k"))["ok"] == true;
+    });
     auto sinceKill = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killedAt);
-    EXPECT_LE(sinceKill, kLease + std::chrono::milliseconds(1000)) << "name free after " << nameFree.count()
-                                                                    << " ms, user id after " << userFree.count() << " ms";
+    EXPECT_LE(sinceKill, kLease + std::chrono::milliseconds(1000))
+        << "name free after " << nameFree.count() << " ms, user id after " << userFree.count() << " ms";
     // A live node's keeper clears up after the dead one: only live nodes stay registered.
     auto cleared = until(std::chrono::seconds(3), [&] { return cluster.redis.cli("SCARD qagame:nodes") == "2\n"; });
     EXPECT_LT(cleared, std::chrono::seconds(3));
@@ -118,9 +122,7 @@ struct RedisOutage : testing::Test {
         there->ok("join", {{"name", "r"}});
         leaver->ok("create", {{"name", "gone"}});
     }
-    void TearDown() override {
-        roomd::log().set_level(spdlog::level::warn);
-    }
+    void TearDown() override { roomd::log().set_level(spdlog::level::warn); }
     std::size_t logged(const std::string& text) {
         std::size_t n = 0;
         for (const auto& line : lines.sink->last_formatted()) {
@@ -135,7 +137,8 @@ struct RedisOutage : testing::Test {
         }
         for (std::size_t node = 0; node < cluster.nodes.size(); ++node) {
             roomd::Server& server = *cluster.nodes[node];
-            auto gone = until(std::chrono::seconds(5), [&] { return server.liveSessions() == 0 && server.connectionCount() == 0; });
+            auto gone = until(std::chrono::seconds(5),
+                              [&] { return server.liveSessions() == 0 && server.connectionCount() == 0; });
             EXPECT_LT(gone, std::chrono::seconds(5)) << "node " << node << " still holds " << server.liveSessions()
                                                      << " sessions and " << server.connectionCount() << " connections";
         }
@@ -171,7 +174,8 @@ TEST_F(RedisOutage, OpenRoomsGoOnDirectoryCallsFailFastAndTheNodesRegisterAgain)
 
     cluster.redis.start();
     for (std::size_t node = 0; node < 3; ++node) {
-        auto back = until(std::chrono::seconds(5), [&] { return cluster.nodes[node]->healthText() == "ok\ndirectory up\n"; });
+        auto back =
+            until(std::chrono::seconds(5), [&] { return cluster.nodes[node]->healthText() == "ok\ndirectory up\n"; });
         EXPECT_LT(back, std::chrono::seconds(5)) << "node " << node << " did not register again";
     }
     // Everything still held came back, and nothing of what went meanwhile.

@@ -77,9 +77,7 @@ Child::Child(const std::vector<std::string>& argv, const std::filesystem::path& 
     }
 }
 
-Child::~Child() {
-    stop(SIGKILL);
-}
+Child::~Child() { stop(SIGKILL); }
 
 void Child::stop(int signal) {
     if (pid_ <= 0) {

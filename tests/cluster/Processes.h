@@ -3,11 +3,11 @@
 // folder, on a free loopback port, never saving to disk) and qagame-roomd nodes that a test
 // can kill outright. Every wait is bounded; the destructors stop what is still running.
 
+#include <sys/types.h>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace qa::cluster::test {

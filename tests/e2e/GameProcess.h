@@ -5,11 +5,11 @@
 // file next to the screenshots. Destroying the object ends the input, which quits the game,
 // and kills the pid if it has not gone within a few seconds.
 
+#include <sys/types.h>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace qa::e2e {

@@ -36,7 +36,8 @@ std::filesystem::path dataRoot() {
 class Player {
 public:
     Player(std::string who, int seed, std::uint16_t port, const std::vector<std::string>& more = {})
-        : who_(std::move(who)), game_(QA_GAME_PROGRAM, arguments(who_, seed, port, more), outputDir / ("e2e-" + who_ + ".log")) {}
+        : who_(std::move(who)),
+          game_(QA_GAME_PROGRAM, arguments(who_, seed, port, more), outputDir / ("e2e-" + who_ + ".log")) {}
 
     std::string ask(const std::string& line, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         return game_.command(line, limit);
@@ -48,15 +49,17 @@ public:
         return false;
     }
     bool tap(const std::string& path) { return act("tap " + quoted(path)); }
-    bool type(const std::string& path, const std::string& text) { return act("type " + quoted(path) + " " + quoted(text)); }
+    bool type(const std::string& path, const std::string& text) {
+        return act("type " + quoted(path) + " " + quoted(text));
+    }
     bool toggle(const std::string& path, bool on) { return act("toggle " + quoted(path) + (on ? " on" : " off")); }
     bool advance(double seconds) { return act("advance " + std::to_string(seconds)); }
     bool shown(const std::string& path) { return ask("shown " + quoted(path)) == "ok true"; }
     std::string label(const std::string& path) { return text("label " + quoted(path)); }
     std::string picture(const std::string& path) { return text("picture " + quoted(path)); }
     bool waitShown(const std::string& path, int seconds = 10) {
-        auto answer = ask("wait-until-shown " + quoted(path) + " " + std::to_string(seconds),
-                          std::chrono::seconds(seconds + 5));
+        auto answer =
+            ask("wait-until-shown " + quoted(path) + " " + std::to_string(seconds), std::chrono::seconds(seconds + 5));
         if (answer == "ok") return true;
         ADD_FAILURE() << who_ << ": " << path << " is not shown: " << answer;
         return false;
@@ -74,9 +77,12 @@ public:
 private:
     static std::vector<std::string> arguments(const std::string& who, int seed, std::uint16_t port,
                                               const std::vector<std::string>& more) {
-        std::vector<std::string> args{"--control", "stdio", "--clock", "manual", "--seed", std::to_string(seed),
-                                      "--data-dir", (dataRoot() / who).string(), "--server",
-                                      "ws://127.0.0.1:" + std::to_string(port), "--log-level", "info"};
+        std::vector<std::string> args{"--control",   "stdio",
+                                      "--clock",     "manual",
+                                      "--seed",      std::to_string(seed),
+                                      "--data-dir",  (dataRoot() / who).string(),
+                                      "--server",    "ws://127.0.0.1:" + std::to_string(port),
+                                      "--log-level", "info"};
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }

@@ -182,37 +182,45 @@ struct EscapeCase {
 
 TEST(Interaction, EscapeTapsTheCloseControlOfTheTopDialog) {
     const EscapeCase cases[] = {
-        {__LINE__, "the top dialog of two",
+        {__LINE__,
+         "the top dialog of two",
          R"({"name": "Root", "children": [
              {"name": "RoomCanvas", "children": [{"name": "BackButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1}}]},
              {"name": "SettingsPanel", "children": [{"name": "CloseButton", "rect": [100, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 2}}]}]})",
          {"tap 2"}},
-        {__LINE__, "CloseButton before BackButton",
+        {__LINE__,
+         "CloseButton before BackButton",
          R"({"name": "HelpWarning", "children": [
              {"name": "BackButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1}},
              {"name": "CloseButton", "rect": [100, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 2}}]})",
          {"tap 2"}},
-        {__LINE__, "a hidden dialog is passed over",
+        {__LINE__,
+         "a hidden dialog is passed over",
          R"({"name": "Root", "children": [
              {"name": "RoomCanvas", "children": [{"name": "BackButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1}}]},
              {"name": "SettingsPanel", "active": false, "children": [{"name": "CloseButton", "rect": [100, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 2}}]}]})",
          {"tap 1"}},
-        {__LINE__, "a dialog without a close control is passed over",
+        {__LINE__,
+         "a dialog without a close control is passed over",
          R"({"name": "Root", "children": [
              {"name": "RoomCanvas", "children": [{"name": "BackButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1}}]},
              {"name": "TipPanel", "rect": [600, 0, 50, 50], "image": {}, "children": [{"name": "CloseButton", "label": {"text": "x"}}]}]})",
          {"tap 1"}},
-        {__LINE__, "other names do not count",
+        {__LINE__,
+         "other names do not count",
          R"({"name": "Dialog", "children": [{"name": "CloseButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1}}]})",
          {}},
-        {__LINE__, "only a direct child counts",
+        {__LINE__,
+         "only a direct child counts",
          R"({"name": "MainCanvas", "children": [{"name": "Bar", "children": [
              {"name": "CloseButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1}}]}]})",
          {}},
-        {__LINE__, "a disabled close button is not tapped",
+        {__LINE__,
+         "a disabled close button is not tapped",
          R"({"name": "MainCanvas", "children": [{"name": "CloseButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1, "interactable": false}}]})",
          {}},
-        {__LINE__, "a close button covered by a notice cannot be reached",
+        {__LINE__,
+         "a close button covered by a notice cannot be reached",
          R"({"name": "Root", "children": [
              {"name": "RoomCanvas", "children": [{"name": "BackButton", "rect": [0, 0, 50, 50], "button": {"op": "Test.Tap", "arg": 1}}]},
              {"name": "Notice", "rect": [0, 0, 1280, 720], "image": {}}]})",
@@ -381,7 +389,8 @@ TEST(Interaction, APressPlacesTheCaretAndADragOrShiftSelects) {
 // A rotation mid-answer: the same objects at their upright places, the text being typed, the
 // focus and a list's scroll untouched; taps land on the upright places at once.
 TEST(Interaction, TurningTheOutputMovesObjectsAndKeepsWhatThePlayerDid) {
-    SceneFixture f(R"({"name": "Dialog", "rect": [0, 0, 1280, 720], "upright": {"rect": [0, 0, 720, 1280]}, "children": [
+    SceneFixture f(
+        R"({"name": "Dialog", "rect": [0, 0, 1280, 720], "upright": {"rect": [0, 0, 720, 1280]}, "children": [
         {"name": "Field", "rect": [100, 100, 600, 60], "input": {"limit": 20},
          "label": {"size": 28}, "upright": {"rect": [40, 300, 640, 90], "size": 34}},
         {"name": "Go", "rect": [800, 100, 200, 60], "upright": {"rect": [40, 1100, 640, 100]}, "button": {"op": "Test.Tap", "arg": 1}},

@@ -46,7 +46,8 @@ TEST(KeyboardLift, TheFieldAndItsConfirmingButtonStayInTheVisiblePart) {
         auto& placed = ui.placement();
         EXPECT_FLOAT_EQ(placed.find(&f.at("Root/CreateCanvas/Name"))->box.y, c.fieldY);
         EXPECT_FLOAT_EQ(placed.find(&f.at("Root/CreateCanvas/ConfirmButton"))->box.y, c.confirmY);
-        EXPECT_FLOAT_EQ(placed.find(&f.at("Root/CreateCanvas/Panel"))->box.y, 70 + c.fieldY - 150) << "the panel moves along";
+        EXPECT_FLOAT_EQ(placed.find(&f.at("Root/CreateCanvas/Panel"))->box.y, 70 + c.fieldY - 150)
+            << "the panel moves along";
         EXPECT_FLOAT_EQ(placed.find(&f.at("Root/CreateCanvas/Dim"))->box.y, 0) << "the backdrop stays";
     }
 }
@@ -64,7 +65,8 @@ TEST(KeyboardLift, TapsReachWhatIsDrawnWhereItWasLifted) {
         << "while the keyboard is still up the dialog stays where the player sees it";
 
     ui.keyboardLeaves(std::nullopt);
-    EXPECT_FLOAT_EQ(ui.placement().find(&f.at("Root/CreateCanvas/Name"))->box.y, 150) << "the keyboard gone, the dialog is back";
+    EXPECT_FLOAT_EQ(ui.placement().find(&f.at("Root/CreateCanvas/Name"))->box.y, 150)
+        << "the keyboard gone, the dialog is back";
     EXPECT_FLOAT_EQ(ui.placement().find(&f.at("Root/CreateCanvas/ConfirmButton"))->box.y, 566);
 }
 

@@ -15,11 +15,11 @@
 // a field's own text at least 16 px (the browser zooms the page into a smaller one), controls
 // at least 44x44 px with 8 px between neighbours.
 
-#include "launcher/GameRegistry.h"
 #include "frontend/draw/TextRenderer.h"
 #include "frontend/model/Letterbox.h"
 #include "frontend/model/Placement.h"
 #include "frontend/model/TextFit.h"
+#include "launcher/GameRegistry.h"
 #include "platform/account/StandIns.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Scene.h"
@@ -32,8 +32,8 @@
 #include "tests/Skip.h"
 
 #include <SDL_ttf.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -55,9 +55,8 @@ std::string repeat(std::string_view unit, std::size_t times) {
 std::string longest(std::size_t characters) { return repeat("嘉", characters); }
 
 std::string longestRow(std::span<const std::string_view> rows) {
-    return std::string(*std::max_element(rows.begin(), rows.end(), [](auto a, auto b) {
-        return utf8::length(a) < utf8::length(b);
-    }));
+    return std::string(
+        *std::max_element(rows.begin(), rows.end(), [](auto a, auto b) { return utf8::length(a) < utf8::length(b); }));
 }
 
 struct Limits {
@@ -98,9 +97,14 @@ struct LongestTexts {
             {"Detail/Question", question},
             {"Detail/Answer", "房主： " + name + "\n房间人数： 6人\n" + name + " : " + answer},
             {"InviteCanvas/Title", "邀请好友加入「" + room + "」"},
-            {"InviteCanvas/Message", "开启后，和这台电脑连着同一网络（同一个无线网）的玩家，都能用手机扫码或打开链接加入这个房间。\n要开启吗？"},
+            {"InviteCanvas/Message",
+             "开启后，和这台电脑连着同一网络（同一个无线网）的玩家，都能用手机扫码或打开链接加入这个房间。\n要开启吗"
+             "？"},
             {"Code/Link", "http://255.255.255.255:65535/?room=" + repeat("%E5%98%89", limits.roomName)},
-            {"Code/Hint", "房间号 WWWWW（加入房间时也可以输入）\n和这台电脑在同一网络（同一个无线网）里的玩家，用手机扫码或打开链接就能加入。"},
+            {"Code/Hint",
+             "房间号 "
+             "WWWWW（加入房间时也可以输入）\n和这台电脑在同一网络（同一个无线网）里的玩家，用手机扫码或打开链接就能加入"
+             "。"},
         };
     }
     // The most specific entry: "Detail/Answer" before "Answer".
@@ -136,16 +140,18 @@ struct DrawnText {
     float size;        // its own size
     int fitted;        // the size it is drawn at
     bool field;
-    bool scrolled;     // (partly) scrolled out of its list: in view once the player scrolls        // a field's own text: what the player types
+    bool
+        scrolled;  // (partly) scrolled out of its list: in view once the player scrolls        // a field's own text: what the player types
 };
 
 // The small lines: a card's details, a list row's date and preview, a link under its code.
 bool secondary(const DrawnText& t) {
-    static const std::set<std::string> names{"Sex", "Signature", "Collection", "Crown", "Ready", "Inputing",
-                                             "roomSize", "EntryWay", "DateTime", "Link", "Hint", "StandInNote", "Number",
-                                             "ReconnectingLine"};
+    static const std::set<std::string> names{"Sex",      "Signature",   "Collection", "Crown",           "Ready",
+                                             "Inputing", "roomSize",    "EntryWay",   "DateTime",        "Link",
+                                             "Hint",     "StandInNote", "Number",     "ReconnectingLine"};
     auto& o = *t.object;
-    bool rowLine = o.parent() && o.parent()->name().starts_with("Row") && (o.name() == "Answer" || o.name() == "RoomName");
+    bool rowLine =
+        o.parent() && o.parent()->name().starts_with("Row") && (o.name() == "Answer" || o.name() == "RoomName");
     return names.contains(o.name()) || rowLine || t.what.starts_with("counter ");
 }
 
@@ -164,7 +170,7 @@ struct Output {
     bool phoneSizes;
 };
 constexpr Output kOutputs[] = {
-    {"360x800", 360, 800, true}, {"390x844", 390, 844, true}, {"430x932", 430, 932, true},
+    {"360x800", 360, 800, true}, {"390x844", 390, 844, true},    {"430x932", 430, 932, true},
     {"844x390", 844, 390, true}, {"1280x720", 1280, 720, false},
 };
 
@@ -210,8 +216,8 @@ protected:
             return static_cast<std::size_t>(scene().require(path).requireInput().characterLimit);
         };
         return Limits{limit("ChangePersonalInformationCanvas/NameInputField"),
-                      limit("ChangePersonalInformationCanvas/SignInputField"), limit("CreatRoomCanvas/RoomNameInputfield"),
-                      limit("RoomCanvas/AnswerNowCanvas/AnsweringInput")};
+                      limit("ChangePersonalInformationCanvas/SignInputField"),
+                      limit("CreatRoomCanvas/RoomNameInputfield"), limit("RoomCanvas/AnswerNowCanvas/AnsweringInput")};
     }
 
     // What the controllers add to the scenes: rows of the personal record (the longest
@@ -219,7 +225,8 @@ protected:
     void addSpawned() {
         auto rows = personalRows();
         std::vector<std::string_view> longestFirst(rows.begin(), rows.end());
-        std::sort(longestFirst.begin(), longestFirst.end(), [](auto a, auto b) { return utf8::length(a) > utf8::length(b); });
+        std::sort(longestFirst.begin(), longestFirst.end(),
+                  [](auto a, auto b) { return utf8::length(a) > utf8::length(b); });
         auto& canvas = scene().require("MyAnswerRecordCanvas");
         auto& rowTemplate = canvas.require("ItemPrefab");
         for (std::size_t i = 0; i < 8; ++i) {
@@ -265,8 +272,10 @@ protected:
     // Sideways (the layout they are found in).
     void collectLayers(SceneObject& o, std::vector<SceneObject*>& layers) {
         if (o.name().ends_with("Prefab")) return;
-        if (isLayer(o)) layers.push_back(&o);
-        else if (&o != &scene().root()) o.setShown(true);
+        if (isLayer(o))
+            layers.push_back(&o);
+        else if (&o != &scene().root())
+            o.setShown(true);
         for (auto& c : o.children()) collectLayers(*c, layers);
     }
 
@@ -286,8 +295,9 @@ protected:
         std::string what = p.object->path() + " \"" + utf8::truncate(text, 24) + "...\"";
         if (fitted.cut && !mayCut)
             ADD_FAILURE() << what << ": cut even at " << fitted.pixels << " px in a box of " << area.w << "x" << area.h;
-        float x = align == Align::Left ? area.x : align == Align::Right ? area.right() - fitted.width
-                                                                        : area.x + (area.w - fitted.width) / 2;
+        float x = align == Align::Left    ? area.x
+                  : align == Align::Right ? area.right() - fitted.width
+                                          : area.x + (area.w - fitted.width) / 2;
         Box extent{x, area.y + (area.h - fitted.height) / 2, fitted.width, fitted.height};
         return DrawnText{p.object, what, area, extent, size, fitted.pixels, field, p.clip.intersect(p.box) != p.box};
     }
@@ -366,7 +376,8 @@ protected:
         }
         for (auto* c : controls)
             if (c->box.w * css + 0.05f < kTargetPx || c->box.h * css + 0.05f < kTargetPx)
-                ADD_FAILURE() << c->object->path() << ": a target of " << c->box.w * css << "x" << c->box.h * css << " px";
+                ADD_FAILURE() << c->object->path() << ": a target of " << c->box.w * css << "x" << c->box.h * css
+                              << " px";
         for (std::size_t i = 0; i < controls.size(); ++i)
             for (std::size_t j = i + 1; j < controls.size(); ++j) {
                 auto& a = *controls[i];

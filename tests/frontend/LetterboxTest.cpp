@@ -24,8 +24,8 @@ TEST(Letterbox, FitsTheReferenceUniformlyAndCentresIt) {
         {__LINE__, "upright window: the upright reference", 720, 1280, 1, 0, 0, Orientation::Upright},
         {__LINE__, "upright phone: as wide as the page", 390, 844, 390.0f / 720, 0, (844 - 1280 * 390.0f / 720) / 2,
          Orientation::Upright},
-        {__LINE__, "upright and squat: bars left and right", 900, 1000, 1000.0f / 1280, (900 - 720 * 1000.0f / 1280) / 2, 0,
-         Orientation::Upright},
+        {__LINE__, "upright and squat: bars left and right", 900, 1000, 1000.0f / 1280,
+         (900 - 720 * 1000.0f / 1280) / 2, 0, Orientation::Upright},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.line) + ": " + c.reason);

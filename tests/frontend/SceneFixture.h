@@ -18,7 +18,10 @@ struct SceneFixture : qa::test::SceneParts {
         registry.operationWithInt("Test.Tap", [this](int n) { calls.push_back("tap " + std::to_string(n)); });
         registry.operation("Test.Changed", [this] { calls.push_back("changed"); });
         registry.operation("Test.Fail", [] { throw std::runtime_error("operation failed on purpose"); });
-        registry.operation("Test.HideMenu", [this] { scene.require("Menu").setShown(false); calls.push_back("hide"); });
+        registry.operation("Test.HideMenu", [this] {
+            scene.require("Menu").setShown(false);
+            calls.push_back("hide");
+        });
     }
     explicit SceneFixture(const std::string& json) : SceneFixture() { load(json); }
 

@@ -26,8 +26,8 @@ TEST(TextFit, ShrinksToTheLargestSizeThatFitsBeforeItCuts) {
         std::size_t characters;
         float width, height;
         int maxLines;
-        int pixels;          // expected size
-        std::size_t lines;   // expected line count
+        int pixels;         // expected size
+        std::size_t lines;  // expected line count
         bool cut;
     } cases[] = {
         {__LINE__, "fits as it is", 4, 100, 30, 0, 20, 1, false},

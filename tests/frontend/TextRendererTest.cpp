@@ -98,9 +98,9 @@ TEST_F(TextRendererTest, InvisibleJoinersAndSelectorsDrawNothing) {
         const char* with;
         const char* without;
     } cases[] = {
-        {"👍\uFE0F", "👍"},             // emoji presentation selector
-        {"🎉\u200D🐱", "🎉🐱"},          // a zero-width joiner that joins nothing the font knows
-        {"你\u200B好", "你好"},          // zero-width space
+        {"👍\uFE0F", "👍"},                  // emoji presentation selector
+        {"🎉\u200D🐱", "🎉🐱"},                // a zero-width joiner that joins nothing the font knows
+        {"你\u200B好", "你好"},            // zero-width space
         {"你\U000E0067\U000E0062", "你"},  // tag characters outside a flag
     };
     for (auto& c : cases) {

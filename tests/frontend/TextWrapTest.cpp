@@ -11,8 +11,10 @@ float measure(std::string_view text) {
     float width = 0;
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) width += 10;
-        else if ((byte & 0xC0) != 0x80) width += 20;
+        if (byte < 0x80)
+            width += 10;
+        else if ((byte & 0xC0) != 0x80)
+            width += 20;
     }
     return width;
 }
@@ -56,8 +58,7 @@ TEST(TextWrap, BreaksChineseAnywhereAndLatinAtSpacesOrPunctuation) {
 // lines put together give back every non-space character in order.
 TEST(TextWrap, LinesAreWholeCharactersThatFitAndLoseNothing) {
     const std::string texts[] = {"今天天气很好，我们去公园玩吧！Let's go to the park, OK?",
-                                 "Ready? 准备好了吗……答案是：42-ish/maybe",
-                                 "家庭（Family）问题：最难忘的一次旅行"};
+                                 "Ready? 准备好了吗……答案是：42-ish/maybe", "家庭（Family）问题：最难忘的一次旅行"};
     auto strip = [](std::string_view s) {
         std::string out;
         for (char ch : s)

@@ -10,8 +10,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <set>
 #include <dlfcn.h>
+#include <set>
 
 namespace qa::frontend::test {
 namespace {
@@ -103,8 +103,8 @@ struct Png {
 ::testing::AssertionResult near(SDL_Color got, Color want, int tolerance = 6) {
     auto off = [&](std::uint8_t a, std::uint8_t b) { return std::abs(int(a) - int(b)) > tolerance; };
     if (off(got.r, want.r) || off(got.g, want.g) || off(got.b, want.b))
-        return ::testing::AssertionFailure() << "got " << int(got.r) << "," << int(got.g) << "," << int(got.b) << " want "
-                                             << int(want.r) << "," << int(want.g) << "," << int(want.b);
+        return ::testing::AssertionFailure() << "got " << int(got.r) << "," << int(got.g) << "," << int(got.b)
+                                             << " want " << int(want.r) << "," << int(want.g) << "," << int(want.b);
     return ::testing::AssertionSuccess();
 }
 
@@ -195,7 +195,7 @@ TEST_F(WindowTest, LetterboxesAWideWindowAndRoutesItsEvents) {
     ASSERT_TRUE(window.screenshot(typing));
 
     click(160 + 770, 600);  // create
-    key(SDLK_ESCAPE);  // the panel's CloseButton
+    key(SDLK_ESCAPE);       // the panel's CloseButton
     ASSERT_TRUE(window.step());
     EXPECT_EQ(game.taps, (std::vector<int>{4, 3}));
     EXPECT_FALSE(SDL_IsTextInputActive());
@@ -212,7 +212,8 @@ TEST_F(WindowTest, LetterboxesAWideWindowAndRoutesItsEvents) {
     EXPECT_EQ(png.surface->w, 1600);
     EXPECT_TRUE(near(png.at(40, 360), palette::bars)) << "left bar";
     EXPECT_TRUE(near(png.at(1580, 360), palette::bars)) << "right bar";
-    EXPECT_TRUE(near(png.at(160 + static_cast<int>(list.right()) - 6, static_cast<int>(list.y + list.h / 2)), palette::white))
+    EXPECT_TRUE(
+        near(png.at(160 + static_cast<int>(list.right()) - 6, static_cast<int>(list.y + list.h / 2)), palette::white))
         << "the open list is drawn over the panel";
     EXPECT_FALSE(game.errorsLogged());
 }

@@ -1,7 +1,7 @@
 #include "tests/game_support/GameFixture.h"
 
-#include "launcher/GameSetup.h"
 #include "app/MainControl.h"
+#include "launcher/GameSetup.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/roomclient/RoomClient.h"
@@ -36,12 +36,14 @@ void GameDevice::launch(const Settings& settings) {
     log_ = nullptr;
     thread_.reset();  // a running device quits first, as the player would
     DeviceOptions device{dataDir_, DeviceClock::Mode::Manual, options_.seed, false, dataDir_.filename().string()};
-    GameDeviceParts parts{std::filesystem::path(QA_SOURCE_ASSETS), [this](std::string_view address) {
+    GameDeviceParts parts{std::filesystem::path(QA_SOURCE_ASSETS),
+                          [this](std::string_view address) {
                               std::lock_guard lock(browserMutex_);
                               browserOpened_.emplace_back(address);
                               return BrowserOpen{true, {}};
                           },
-                          options_.hostedPlayers, {}};
+                          options_.hostedPlayers,
+                          {}};
     bool consent = options_.consentGiven;
     auto stored = options_.stored;
     thread_ = std::make_unique<DeviceThread>(device, [settings, parts, consent, stored](Device& d) {
@@ -136,19 +138,23 @@ bool waitFor(GameDevice& device, const std::function<bool(Driver&)>& condition, 
 }
 
 bool waitShown(GameDevice& device, const std::string& path, Seconds limit) {
-    return waitFor(device, [&](Driver& d) { return d.shown(path); }, limit);
+    return waitFor(
+        device, [&](Driver& d) { return d.shown(path); }, limit);
 }
 
 bool waitLabel(GameDevice& device, const std::string& path, const std::string& text, Seconds limit) {
-    return waitFor(device, [&](Driver& d) { return d.label(path) == text; }, limit);
+    return waitFor(
+        device, [&](Driver& d) { return d.label(path) == text; }, limit);
 }
 
 bool waitLog(GameDevice& device, const std::string& text, std::size_t times, Seconds limit) {
-    return waitFor(device, [&](Driver&) { return device.logCount(text) >= times; }, limit);
+    return waitFor(
+        device, [&](Driver&) { return device.logCount(text) >= times; }, limit);
 }
 
 bool waitConnected(GameDevice& device, Seconds limit) {
-    return waitFor(device, [](Driver&) { return MainControl::_instance->isConnection; }, limit);
+    return waitFor(
+        device, [](Driver&) { return MainControl::_instance->isConnection; }, limit);
 }
 
 bool shown(GameDevice& device, const std::string& path) {

@@ -39,9 +39,9 @@ namespace qa::testing {
 class LinkCutter;
 
 struct GameDeviceOptions {
-    bool consentGiven = true;  // "Private" = 1 stored before start, so start-up runs at once
-    std::uint64_t seed = 1;    // the device's random source: user ids and question draws
-    bool cuttable = false;     // connect through a relay the test can cut (cutConnection)
+    bool consentGiven = true;                         // "Private" = 1 stored before start, so start-up runs at once
+    std::uint64_t seed = 1;                           // the device's random source: user ids and question draws
+    bool cuttable = false;                            // connect through a relay the test can cut (cutConnection)
     std::function<void(Settings&)> adjust = nullptr;  // changes to the settings the device starts with
     std::function<void(Prefs&)> stored = nullptr;     // values in the store before every launch
     // The device runs the room server itself: the players in its rooms (membersOnServer).
@@ -63,7 +63,7 @@ public:
 
     std::size_t logCount(const std::string& text) const;  // lines with exactly this text
     std::vector<CapturedLog::Line> log() const;
-    std::vector<std::string> browserOpened() const;       // addresses handed to the browser
+    std::vector<std::string> browserOpened() const;  // addresses handed to the browser
 
 private:
     friend class GameFixture;
@@ -116,8 +116,7 @@ private:
 
 // Bounded waits: the condition runs on the device's thread between frames, again and again,
 // until it holds or `limit` of real time has passed; false then.
-bool waitFor(GameDevice& device, const std::function<bool(Driver&)>& condition,
-             Seconds limit = Seconds(10));
+bool waitFor(GameDevice& device, const std::function<bool(Driver&)>& condition, Seconds limit = Seconds(10));
 bool waitShown(GameDevice& device, const std::string& path, Seconds limit = Seconds(10));
 bool waitLabel(GameDevice& device, const std::string& path, const std::string& text, Seconds limit = Seconds(10));
 bool waitLog(GameDevice& device, const std::string& text, std::size_t times = 1, Seconds limit = Seconds(10));
@@ -136,7 +135,7 @@ std::size_t errorLines(const GameDevice& device, const std::string& prefix);
 struct RoomChoice {
     std::string name = "";
     bool couple = false;
-    int sizeOption = 0;  // 0..3 give 3..6 players
+    int sizeOption = 0;                                    // 0..3 give 3..6 players
     std::array<bool, 4> banks{true, false, false, false};  // personal, couple, marriage, party
     bool randomEntry = true;
 };

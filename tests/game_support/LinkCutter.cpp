@@ -20,10 +20,11 @@ struct LinkCutter::Link : std::enable_shared_from_this<Link> {
         from.async_read_some(asio::buffer(buffer), [self = shared_from_this(), &from, &to, &buffer](
                                                        boost::system::error_code error, std::size_t n) {
             if (error) return self->drop();
-            asio::async_write(to, asio::buffer(buffer.data(), n), [self, &from, &to, &buffer](auto written, std::size_t) {
-                if (written) return self->drop();
-                self->pump(from, to, buffer);
-            });
+            asio::async_write(to, asio::buffer(buffer.data(), n),
+                              [self, &from, &to, &buffer](auto written, std::size_t) {
+                                  if (written) return self->drop();
+                                  self->pump(from, to, buffer);
+                              });
         });
     }
     void drop() {

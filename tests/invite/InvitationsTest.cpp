@@ -49,15 +49,18 @@ TEST(Invitations, AnotherServersLinkNeverPointsAtLoopback) {
 
 TEST(Invitations, TheNameStandsInForACodeTheServerDidNotGive) {
     Invitations invitations(std::nullopt, playingOn("ws://192.168.1.20:7350"));
-    EXPECT_EQ(invitations.link("周末 派对", ""), "http://192.168.1.20:7350/?room=%E5%91%A8%E6%9C%AB%20%E6%B4%BE%E5%AF%B9");
+    EXPECT_EQ(invitations.link("周末 派对", ""),
+              "http://192.168.1.20:7350/?room=%E5%91%A8%E6%9C%AB%20%E6%B4%BE%E5%AF%B9");
     // The shared screen's page takes the room the same way.
-    EXPECT_EQ(invitations.screenLink("周末 派对", ""), "http://192.168.1.20:7350/?screen=%E5%91%A8%E6%9C%AB%20%E6%B4%BE%E5%AF%B9");
+    EXPECT_EQ(invitations.screenLink("周末 派对", ""),
+              "http://192.168.1.20:7350/?screen=%E5%91%A8%E6%9C%AB%20%E6%B4%BE%E5%AF%B9");
     EXPECT_EQ(invitations.screenLink("周末 派对", "K7P3"), "http://192.168.1.20:7350/?screen=K7P3");
 }
 
 TEST(Invitations, TheOwnServerGivesALinkOnlyOnceOpenToTheNetwork) {
     std::string listening;
-    OwnServer own{7350, [&](const std::string& at) { listening = at; }, [] { return std::optional<std::string>("192.168.1.5"); }};
+    OwnServer own{7350, [&](const std::string& at) { listening = at; },
+                  [] { return std::optional<std::string>("192.168.1.5"); }};
     Invitations invitations(own, playingOn("ws://127.0.0.1:7350"));
     EXPECT_TRUE(invitations.onLocalNetwork());
     EXPECT_FALSE(invitations.ready());

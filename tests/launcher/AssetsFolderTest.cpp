@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
+#include <fstream>
 
 namespace qa {
 namespace {
@@ -45,8 +45,9 @@ TEST(AssetsFolder, FirstFolderWithTheScenesWins) {
     EXPECT_EQ(find(), installed);
     const auto beside = f.assets("usr/bin/assets");
     EXPECT_EQ(find(), beside);
-    EXPECT_EQ(findAssetsFolder(f.root / "elsewhere/bin/qagame", f.root / "none", f.root.c_str(), nullptr, "/nonexistent"),
-              f.root / "elsewhere/share/qagame/assets")
+    EXPECT_EQ(
+        findAssetsFolder(f.root / "elsewhere/bin/qagame", f.root / "none", f.root.c_str(), nullptr, "/nonexistent"),
+        f.root / "elsewhere/share/qagame/assets")
         << "XDG_DATA_HOME itself is searched, and nothing under it here";
 }
 

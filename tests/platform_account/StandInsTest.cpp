@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
+#include <fstream>
 
 namespace qa {
 namespace {
@@ -39,9 +39,8 @@ AccountStandIn answersFor(LoginOutcome login) {
 class AccountStandInTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qa-account-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = std::filesystem::temp_directory_path() / ("qa-account-" + std::to_string(::getpid()) + "-" +
+                                                         testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -128,9 +127,10 @@ TEST_F(AccountStandInTest, AnUnreadableUserFileCountsAsSignedOutAndIsKeptAside) 
 class ComplianceStandInTest : public testing::Test {
 protected:
     void initialise(StandInComplianceKit& kit, std::string tag) {
-        kit.initialise(ComplianceConfig{"appid", true, false},
-                       [this, tag](const ComplianceResult& r) { heard.push_back(tag + ":" + std::to_string(r.code)); },
-                       [this, tag](const std::string& e) { heard.push_back(tag + ":error:" + e); });
+        kit.initialise(
+            ComplianceConfig{"appid", true, false},
+            [this, tag](const ComplianceResult& r) { heard.push_back(tag + ":" + std::to_string(r.code)); },
+            [this, tag](const std::string& e) { heard.push_back(tag + ":error:" + e); });
     }
     void poll() {
         io.restart();

@@ -1,7 +1,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneLoader.h"
-#include "tests/platform_core/SceneParts.h"
 #include "platform/core/Utf8.h"
+#include "tests/platform_core/SceneParts.h"
 
 #include <gtest/gtest.h>
 

@@ -50,11 +50,14 @@ TEST(SceneLoader, RefusesBadFilesNamingFileAndPath) {
          "operation \"Game.Go\" takes no argument"},
         {__LINE__, "missing arg", R"({"name": "A", "button": {"op": "Game.Pick"}})", "needs an integer argument"},
         {__LINE__, "unknown behaviour", R"({"name": "A", "behaviours": ["Nope"]})", "unknown behaviour \"Nope\""},
-        {__LINE__, "unknown picture", R"({"name": "A", "image": {"picture": "avatar/99"}})", "unknown picture \"avatar/99\""},
+        {__LINE__, "unknown picture", R"({"name": "A", "image": {"picture": "avatar/99"}})",
+         "unknown picture \"avatar/99\""},
         {__LINE__, "bad colour", R"({"name": "A", "image": {"color": "red"}})", "is not a colour"},
-        {__LINE__, "twin siblings", R"({"name": "A", "children": [{"name": "B"}, {"name": "B"}]})", "A/B: two siblings"},
+        {__LINE__, "twin siblings", R"({"name": "A", "children": [{"name": "B"}, {"name": "B"}]})",
+         "A/B: two siblings"},
         {__LINE__, "short rect", R"({"name": "A", "rect": [0, 0, 10]})", "\"rect\" must be"},
-        {__LINE__, "number beyond a double", R"({"name": "A", "rect": [1e999, 0, 10, 10]})", "screen.json: not valid JSON"},
+        {__LINE__, "number beyond a double", R"({"name": "A", "rect": [1e999, 0, 10, 10]})",
+         "screen.json: not valid JSON"},
         {__LINE__, "fraction for an integer", R"({"name": "A", "dropdown": {"value": 1.5}})",
          "A dropdown: field \"value\" has the wrong type"},
         {__LINE__, "integer beyond 32 bits", R"({"name": "A", "button": {"op": "Game.Pick", "arg": 4294967297}})",
@@ -63,7 +66,8 @@ TEST(SceneLoader, RefusesBadFilesNamingFileAndPath) {
          "A input: field \"limit\" has the wrong type"},
         {__LINE__, "boolean for a number", R"({"name": "A", "label": {"size": true}})",
          "A label: field \"size\" has the wrong type"},
-        {__LINE__, "number in a list of texts", R"({"name": "A", "behaviours": [1]})", "A: field \"behaviours\" has the wrong type"},
+        {__LINE__, "number in a list of texts", R"({"name": "A", "behaviours": [1]})",
+         "A: field \"behaviours\" has the wrong type"},
         {__LINE__, "nested far too deep", nestedObjects(1000), "objects nest deeper than 32 levels"},
         {__LINE__, "index outside a template", R"({"name": "A", "button": {"op": "Game.Pick", "arg": "index"}})",
          "A button: \"arg\": \"index\" outside a template"},
@@ -81,7 +85,8 @@ TEST(SceneLoader, RefusesBadFilesNamingFileAndPath) {
          "A upright: \"size\" without a label"},
         {__LINE__, "a grid outside a template", R"({"name": "A", "upright": {"columns": 2}})",
          "A upright: unknown field \"columns\""},
-        {__LINE__, "bad copy", R"({"name": "A", "children": [{"repeat": {"names": ["B", "C"]}, "label": {"lines": -1}}]})",
+        {__LINE__, "bad copy",
+         R"({"name": "A", "children": [{"repeat": {"names": ["B", "C"]}, "label": {"lines": -1}}]})",
          "A/B label: field \"lines\" must not be negative"},
     };
     for (auto& c : cases) {
@@ -130,7 +135,8 @@ TEST(SceneLoader, BuildsATemplateOncePerName) {
     for (auto& [name, rect] : copies) {
         SCOPED_TRACE(name);
         auto& card = f.scene.require(std::string("Room/") + name);
-        EXPECT_EQ((std::array{card.rect.x, card.rect.y, card.rect.w, card.rect.h}), (std::array{rect.x, rect.y, rect.w, rect.h}));
+        EXPECT_EQ((std::array{card.rect.x, card.rect.y, card.rect.w, card.rect.h}),
+                  (std::array{rect.x, rect.y, rect.w, rect.h}));
         EXPECT_EQ(card.require("Name").requireLabel().text, "名字");
         EXPECT_FLOAT_EQ(card.require("Name").rect.x, 1) << "children keep their own place";
         card.requireButton().binding();

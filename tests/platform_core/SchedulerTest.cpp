@@ -23,7 +23,9 @@ protected:
         clock.advance(Seconds(seconds));
         scheduler.runDue(clock.now());
     }
-    std::size_t pings() const { return static_cast<std::size_t>(std::count(journal().begin(), journal().end(), "A.Ping")); }
+    std::size_t pings() const {
+        return static_cast<std::size_t>(std::count(journal().begin(), journal().end(), "A.Ping"));
+    }
 
     Recorder* recorder = nullptr;
 };
@@ -46,9 +48,12 @@ TEST_F(DelayedCalls, UnknownNameFailsWhenScheduled) {
 TEST_F(DelayedCalls, CallsFireInDueOrderThenSchedulingOrder) {
     std::vector<int> order;
     auto alive = std::make_shared<bool>(true);
-    scheduler.schedule(clock.now() + DeviceClock::toDeviceTime(Seconds(2)), alive, [&] { order.push_back(2); }, "b");
-    scheduler.schedule(clock.now() + DeviceClock::toDeviceTime(Seconds(1)), alive, [&] { order.push_back(1); }, "a");
-    scheduler.schedule(clock.now() + DeviceClock::toDeviceTime(Seconds(1)), alive, [&] { order.push_back(11); }, "c");
+    scheduler.schedule(
+        clock.now() + DeviceClock::toDeviceTime(Seconds(2)), alive, [&] { order.push_back(2); }, "b");
+    scheduler.schedule(
+        clock.now() + DeviceClock::toDeviceTime(Seconds(1)), alive, [&] { order.push_back(1); }, "a");
+    scheduler.schedule(
+        clock.now() + DeviceClock::toDeviceTime(Seconds(1)), alive, [&] { order.push_back(11); }, "c");
     advance(5);
     EXPECT_EQ(order, (std::vector<int>{1, 11, 2}));
 }

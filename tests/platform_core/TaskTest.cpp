@@ -2,9 +2,9 @@
 #include "platform/core/Scheduler.h"
 #include "platform/core/Task.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
@@ -114,9 +114,7 @@ TEST_F(Tasks, ATaskDestroyedWhileWaitingIgnoresItsLateCompletion) {
 
 TEST_F(Tasks, AnInlineCompletionContinuesWithoutSuspending) {
     int result = 0;
-    auto task = [&]() -> Task {
-        result = co_await CallbackAwaitable<int>([](Completer<int> c) { c.succeed(7); });
-    };
+    auto task = [&]() -> Task { result = co_await CallbackAwaitable<int>([](Completer<int> c) { c.succeed(7); }); };
     task();
     EXPECT_EQ(result, 7);
 }

@@ -44,7 +44,10 @@ TEST(DeviceThread, DevicesOnTheirOwnThreadsKeepTheirOwnInstances) {
     {
         DeviceThread first({a, DeviceClock::Mode::Manual, 1, false, "a"}, loadCounterScene);
         DeviceThread second({b, DeviceClock::Mode::Manual, 2, false, "b"}, loadCounterScene);
-        first.call([](Driver& d) { d.tap("Game/AddButton"); d.tap("Game/AddButton"); });
+        first.call([](Driver& d) {
+            d.tap("Game/AddButton");
+            d.tap("Game/AddButton");
+        });
         second.call([](Driver& d) { d.tap("Game/AddButton"); });
         EXPECT_EQ(first.call([](Driver&) { return Counter::_instance->taps; }), 2);
         EXPECT_EQ(second.call([](Driver&) { return Counter::_instance->taps; }), 1);
@@ -57,9 +60,9 @@ TEST(DeviceThread, DevicesOnTheirOwnThreadsKeepTheirOwnInstances) {
 
 TEST(DeviceThread, ASetupFailureReachesTheCreator) {
     auto dir = freshFolder("fail");
-    EXPECT_THROW(DeviceThread({dir, DeviceClock::Mode::Manual, 1, false, "x"},
-                              [](Device& d) { d.scene().require("Missing"); }),
-                 SceneError);
+    EXPECT_THROW(
+        DeviceThread({dir, DeviceClock::Mode::Manual, 1, false, "x"}, [](Device& d) { d.scene().require("Missing"); }),
+        SceneError);
     std::filesystem::remove_all(dir);
 }
 

@@ -76,12 +76,25 @@ TEST_F(Control, AnswersEveryCommandWithOneLine) {
 // is asked for is refused before it reaches the device; the clock still works afterwards.
 TEST_F(Control, RefusesNumbersOutsideTheirRange) {
     const char* refused[] = {
-        "advance nan",        "advance inf",      "advance -inf",     "advance 1e300",
-        "advance 1e10",       "advance 10000000", "advance -1",       "advance 0x10",
-        "frames 0.5",         "frames nan",       "frames -1",        "frames 100001",
-        "frames 1e3",         "choose Game/AddButton 2.9",           "choose Game/AddButton -1",
-        "choose Game/AddButton 99999999999",    "wait-until-shown Game/Panel nan",
-        "wait-until-shown Game/Panel inf",      "wait-until-shown Game/Panel 3601",
+        "advance nan",
+        "advance inf",
+        "advance -inf",
+        "advance 1e300",
+        "advance 1e10",
+        "advance 10000000",
+        "advance -1",
+        "advance 0x10",
+        "frames 0.5",
+        "frames nan",
+        "frames -1",
+        "frames 100001",
+        "frames 1e3",
+        "choose Game/AddButton 2.9",
+        "choose Game/AddButton -1",
+        "choose Game/AddButton 99999999999",
+        "wait-until-shown Game/Panel nan",
+        "wait-until-shown Game/Panel inf",
+        "wait-until-shown Game/Panel 3601",
         "wait-until-label Game/Panel/Text x nan",
     };
     for (auto* command : refused) {
@@ -98,7 +111,8 @@ TEST_F(Control, RefusesNumbersOutsideTheirRange) {
 
 TEST_F(Control, RefusesActionsOnAControlUnderAShownCover) {
     device.scene().require("Game/Cover").setShown(true);
-    for (auto* command : {"tap Game/AddButton", "type \"Game/Name Field\" x", "toggle Game/Switch off", "tap Game/Switch"}) {
+    for (auto* command :
+         {"tap Game/AddButton", "type \"Game/Name Field\" x", "toggle Game/Switch off", "tap Game/Switch"}) {
         SCOPED_TRACE(command);
         auto answer = control.execute(command);
         ASSERT_TRUE(answer);

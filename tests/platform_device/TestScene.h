@@ -45,7 +45,8 @@ inline void loadCounterScene(Device& device) {
         {"name": "Panel", "active": false, "children": [{"name": "Text", "label": {"text": ""}}]},
         {"name": "Cover", "active": false, "rect": [0, 0, 1280, 720], "group": {"alpha": 0.5},
          "image": {"color": "#FFFFFF"}}
-    ]})", registry, pictures);
+    ]})",
+                  registry, pictures);
     device.start();
 }
 

@@ -20,8 +20,8 @@ using test::Answer;
 using test::TestHttpServer;
 
 // A 3x2 picture with a distinct colour per pixel, encoded by SDL (PNG) or as BMP.
-const std::uint8_t pixels[3 * 2 * 4] = {255, 0, 0, 255,   0, 255, 0, 255,   0, 0, 255, 255,
-                                        10, 20, 30, 40,   200, 100, 50, 128, 1, 2, 3, 4};
+const std::uint8_t pixels[3 * 2 * 4] = {255, 0,  0,  255, 0,   255, 0,  255, 0, 0, 255, 255,
+                                        10,  20, 30, 40,  200, 100, 50, 128, 1, 2, 3,   4};
 
 std::string encoded(bool png) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 32, SDL_PIXELFORMAT_RGBA32);
@@ -39,9 +39,7 @@ std::string encoded(bool png) {
 
 // Claims to be huge; the rest is junk that no decoder would accept, so an error naming the size
 // proves the refusal came before decoding.
-std::string hugePngHeader() {
-    return test::pngHeader(4096, 16) + std::string(64, 'j');
-}
+std::string hugePngHeader() { return test::pngHeader(4096, 16) + std::string(64, 'j'); }
 
 class PictureDownloaderTest : public testing::Test {
 protected:

@@ -39,11 +39,11 @@ TEST(ReadPictureSize, ReadsTheSizeOfEachFormatFromItsHeader) {
         {__LINE__, bmpHeader(10, 20), "BMP", 10, 20},
         {__LINE__, bmpHeader(10, -20), "BMP", 10, 20},  // stored top-down
         {__LINE__, "BM"s + le32(0) + le32(0) + le32(26) + le32(12) + le16(7) + le16(9), "BMP", 7, 9},
-        {__LINE__, pngHeader(3, 2).substr(0, 20), nullptr, 0, 0},                            // cut short
-        {__LINE__, pngHeader(0, 2), nullptr, 0, 0},                                          // empty
-        {__LINE__, "\xFF\xD8\xFF\xDA"s + be16(8) + "\0\0\0\0\0\0"s, nullptr, 0, 0},           // data before a frame
-        {__LINE__, "\xFF\xD8\xFF\xE0"s + be16(60000) + "JFIF"s, nullptr, 0, 0},              // segment runs past the end
-        {__LINE__, "\xFF\xD8\xFF\xE0\x00\x01"s, nullptr, 0, 0},                             // impossible length
+        {__LINE__, pngHeader(3, 2).substr(0, 20), nullptr, 0, 0},                    // cut short
+        {__LINE__, pngHeader(0, 2), nullptr, 0, 0},                                  // empty
+        {__LINE__, "\xFF\xD8\xFF\xDA"s + be16(8) + "\0\0\0\0\0\0"s, nullptr, 0, 0},  // data before a frame
+        {__LINE__, "\xFF\xD8\xFF\xE0"s + be16(60000) + "JFIF"s, nullptr, 0, 0},      // segment runs past the end
+        {__LINE__, "\xFF\xD8\xFF\xE0\x00\x01"s, nullptr, 0, 0},                      // impossible length
         {__LINE__, bmpHeader(-5, 5), nullptr, 0, 0},
         {__LINE__, bmpHeader(5, static_cast<std::int32_t>(0x80000000u)), nullptr, 0, 0},
         {__LINE__, "<html>404</html>", nullptr, 0, 0},

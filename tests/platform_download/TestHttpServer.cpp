@@ -57,23 +57,25 @@ void TestHttpServer::accept() {
 
 void TestHttpServer::serve(std::shared_ptr<tcp::socket> socket) {
     auto request = std::make_shared<asio::streambuf>();
-    asio::async_read_until(*socket, *request, "\r\n\r\n", [this, socket, request](boost::system::error_code ec,
-                                                                                  std::size_t) {
-        if (ec) return;
-        std::istream in(request.get());
-        std::string method, path;
-        in >> method >> path;
-        auto it = answers_.find(path);
-        static const Answer missing{"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found"};
-        const Answer& answer = it == answers_.end() ? missing : it->second;
-        if (it != answers_.end()) ++counts_.at(path);
-        asio::async_write(*socket, asio::buffer(answer.bytes), [this, socket, &answer](boost::system::error_code, std::size_t) {
-            if (answer.stall)
-                stalled_.push_back(socket);
-            else
-                socket->shutdown(tcp::socket::shutdown_both);
-        });
-    });
+    asio::async_read_until(*socket, *request, "\r\n\r\n",
+                           [this, socket, request](boost::system::error_code ec, std::size_t) {
+                               if (ec) return;
+                               std::istream in(request.get());
+                               std::string method, path;
+                               in >> method >> path;
+                               auto it = answers_.find(path);
+                               static const Answer missing{
+                                   "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found"};
+                               const Answer& answer = it == answers_.end() ? missing : it->second;
+                               if (it != answers_.end()) ++counts_.at(path);
+                               asio::async_write(*socket, asio::buffer(answer.bytes),
+                                                 [this, socket, &answer](boost::system::error_code, std::size_t) {
+                                                     if (answer.stall)
+                                                         stalled_.push_back(socket);
+                                                     else
+                                                         socket->shutdown(tcp::socket::shutdown_both);
+                                                 });
+                           });
 }
 
 }  // namespace qa::test

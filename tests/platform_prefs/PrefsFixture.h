@@ -14,8 +14,7 @@ class PrefsFolder : public testing::Test {
 protected:
     void SetUp() override {
         auto info = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qa-prefs-" + std::to_string(::getpid()) + "-" + info->name());
+        dir_ = std::filesystem::temp_directory_path() / ("qa-prefs-" + std::to_string(::getpid()) + "-" + info->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

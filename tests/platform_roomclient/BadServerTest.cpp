@@ -104,13 +104,18 @@ TEST_F(RoomClientBadServer, BrokenRepliesFailTheirOperationAndChangeNothing) {
         if (op == "leave") return {R"({"id":{id},"ok":"yes"})"};
         switch (++creates) {
             case 1: return {R"({"id":{id},"ok":true,"room":{"name":"abc"}})"};
-            case 2: return {R"({"id":{id},"ok":true,"room":{"name":"abc","maxPlayers":6,"open":true,"visible":true,)"
-                            R"("master":1,"you":1,"props":{"Size":1.5},"players":[]}})"};
-            case 3: return {R"({"id":{id},"ok":true,"room":{"name":"abc","maxPlayers":6,"open":true,"visible":true,)"
-                            R"("master":1,"you":7,"props":{},"players":[{"actor":1,"userId":"1","active":true,"props":{}}]}})"};
-            case 4: return {R"({"id":{id},"ok":true,"room":{"name":"abc","maxPlayers":6,"open":true,"visible":true,)"
-                            R"("master":1,"you":1,"props":{},"players":[{"actor":1,"userId":"4711","active":true,"props":{}},)"
-                            R"({"actor":1,"userId":"815","active":true,"props":{}}]}})"};
+            case 2:
+                return {R"({"id":{id},"ok":true,"room":{"name":"abc","maxPlayers":6,"open":true,"visible":true,)"
+                        R"("master":1,"you":1,"props":{"Size":1.5},"players":[]}})"};
+            case 3:
+                return {
+                    R"({"id":{id},"ok":true,"room":{"name":"abc","maxPlayers":6,"open":true,"visible":true,)"
+                    R"("master":1,"you":7,"props":{},"players":[{"actor":1,"userId":"1","active":true,"props":{}}]}})"};
+            case 4:
+                return {
+                    R"({"id":{id},"ok":true,"room":{"name":"abc","maxPlayers":6,"open":true,"visible":true,)"
+                    R"("master":1,"you":1,"props":{},"players":[{"actor":1,"userId":"4711","active":true,"props":{}},)"
+                    R"({"actor":1,"userId":"815","active":true,"props":{}}]}})"};
             default: return {std::string(R"({"id":{id},"ok":true,"room":)") + snapshot + "}"};
         }
     });

@@ -25,7 +25,11 @@ protected:
         return probe.local_endpoint().port();
     }
     EmbeddedServerRequest request(const std::string& address) {
-        return {address, roomd::kDefaultAppId, "Kk7Lm2Vb9Rt4Nc8Hs1Kd6Wf3Jp5Zg0Ya7Eu2Mo9A", std::chrono::milliseconds(300), {}};
+        return {address,
+                roomd::kDefaultAppId,
+                "Kk7Lm2Vb9Rt4Nc8Hs1Kd6Wf3Jp5Zg0Ya7Eu2Mo9A",
+                std::chrono::milliseconds(300),
+                {}};
     }
     RoomClientSettings clientFor(const std::string& userId, const EmbeddedServerRequest& r) {
         return {r.appId, r.appKey, userId, true, "0.0.1", r.serverAddress, std::nullopt, std::nullopt};
@@ -107,8 +111,9 @@ TEST_F(EmbeddedServerTest, AQuittingGameWaitsOnlyBrieflyForAPeerThatDoesNotAnswe
 }
 
 TEST_F(EmbeddedServerTest, OnlyPlainLoopbackAddressesGetOne) {
-    for (const std::string& address : {"wss://127.0.0.1:" + std::to_string(freePort()), std::string("ws://192.0.2.1:7350"),
-                                      std::string("wss://rooms.example.org"), std::string("not an address")}) {
+    for (const std::string& address :
+         {"wss://127.0.0.1:" + std::to_string(freePort()), std::string("ws://192.0.2.1:7350"),
+          std::string("wss://rooms.example.org"), std::string("not an address")}) {
         SCOPED_TRACE(address);
         EXPECT_EQ(startEmbeddedServerIfAbsent(request(address)), nullptr);
     }

@@ -47,7 +47,8 @@ TEST_F(RoomClientNotifications, TheMirrorChangesBeforeTheHandlersRun) {
     ASSERT_TRUE(pump([&] { return guest.currentRoom()->findPlayer(guestActor)->properties == merged; }));
 
     std::vector<PropertyMap> guestSaw;
-    auto guestRoomProps = guest.onRoomPropertiesChanged([&](const PropertyMap& changed) { guestSaw.push_back(changed); });
+    auto guestRoomProps =
+        guest.onRoomPropertiesChanged([&](const PropertyMap& changed) { guestSaw.push_back(changed); });
     ASSERT_EQ(run(master.setRoomProperties({{"TimeLimit", true}, {"Open", false}})), 0);
     ASSERT_TRUE(pump([&] { return seen.size() == 4 && guestSaw.size() == 1; }));
     EXPECT_EQ(seen.back(), "room 2 TimeLimit 1");
@@ -115,12 +116,13 @@ TEST_F(RoomClientNotifications, EventsReachTheirReceiversStampedWithTheSender) {
     std::vector<Subscription> subscriptions;
     const PropertyMap payload{{"IsAnswering", true}, {"NowQuestion", "你最喜欢的颜色?"}, {"skillId", 123}};
     for (RoomClient* member : members) {
-        subscriptions.push_back(member->onEvent([&, member](std::uint8_t code, const PropertyMap& data, std::int32_t sender) {
-            if (code != 99) {
-                EXPECT_EQ(data, payload);
-            }
-            got[member].emplace_back(code, sender);
-        }));
+        subscriptions.push_back(
+            member->onEvent([&, member](std::uint8_t code, const PropertyMap& data, std::int32_t sender) {
+                if (code != 99) {
+                    EXPECT_EQ(data, payload);
+                }
+                got[member].emplace_back(code, sender);
+            }));
     }
     auto actor = [](RoomClient& m) { return m.currentRoom()->ownActorId; };
 
@@ -131,10 +133,8 @@ TEST_F(RoomClientNotifications, EventsReachTheirReceiversStampedWithTheSender) {
         std::vector<RoomClient*> targets;
         std::vector<RoomClient*> receivers;
     } cases[] = {
-        {__LINE__, &b, ReceiverGroup::Others, {}, {&a, &c}},
-        {__LINE__, &b, ReceiverGroup::All, {}, {&a, &b, &c}},
-        {__LINE__, &c, ReceiverGroup::MasterClient, {}, {&a}},
-        {__LINE__, &a, std::nullopt, {&c}, {&c}},
+        {__LINE__, &b, ReceiverGroup::Others, {}, {&a, &c}},   {__LINE__, &b, ReceiverGroup::All, {}, {&a, &b, &c}},
+        {__LINE__, &c, ReceiverGroup::MasterClient, {}, {&a}}, {__LINE__, &a, std::nullopt, {&c}, {&c}},
         {__LINE__, &b, std::nullopt, {&b, &c, &c}, {&b, &c}},
     };
     for (const auto& e : cases) {

@@ -33,7 +33,8 @@ void RoomFixture::advanceServerClock(std::chrono::seconds by) {
 }
 
 RoomClientSettings RoomFixture::settingsFor(const std::string& userId) {
-    return RoomClientSettings{serverSettings.appId, serverSettings.appKey, userId, true, "0.0.1", address(), std::nullopt, std::nullopt};
+    return RoomClientSettings{serverSettings.appId, serverSettings.appKey, userId, true, "0.0.1", address(),
+                              std::nullopt,         std::nullopt};
 }
 
 RoomClient& RoomFixture::client(const std::string& userId) { return client(settingsFor(userId)); }

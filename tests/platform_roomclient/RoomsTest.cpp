@@ -21,8 +21,9 @@ TEST_F(RoomClientRooms, CreationFillsTheMirrorInTheGivenOrder) {
     options.visible = false;
     options.emptyRoomTtl = std::chrono::seconds(50);
     options.playerTtl = std::chrono::seconds(120);
-    options.customRoomProperties = {{"Name", "abc"}, {"Size", 6}, {"PersonalBank", true}, {"Master", "4711"},
-                                    {"NowQuestionIndexInseve", ""}, {"IsAnswering", false}};
+    options.customRoomProperties = {
+        {"Name", "abc"},       {"Size", 6}, {"PersonalBank", true}, {"Master", "4711"}, {"NowQuestionIndexInseve", ""},
+        {"IsAnswering", false}};
     options.lobbyKeys = {"Size", "PersonalBank"};
     options.fixedMaster = true;
     ASSERT_EQ(run(master.createRoom("abc", options)), 0);
@@ -30,8 +31,8 @@ TEST_F(RoomClientRooms, CreationFillsTheMirrorInTheGivenOrder) {
     const Room* room = master.currentRoom();
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(room->name, "abc");
-    EXPECT_EQ(keysOf(room->properties),
-              (std::vector<std::string>{"Name", "Size", "PersonalBank", "Master", "NowQuestionIndexInseve", "IsAnswering"}));
+    EXPECT_EQ(keysOf(room->properties), (std::vector<std::string>{"Name", "Size", "PersonalBank", "Master",
+                                                                  "NowQuestionIndexInseve", "IsAnswering"}));
     EXPECT_EQ(room->properties, options.customRoomProperties);
     EXPECT_TRUE(room->open);
     EXPECT_FALSE(room->visible);

@@ -31,9 +31,9 @@ TEST(ServerAddress, ParsesSchemesHostsPortsAndTargets) {
 }
 
 TEST(ServerAddress, RefusesWhatIsNotAWebSocketAddress) {
-    for (const char* text : {"http://127.0.0.1:7350", "127.0.0.1:7350", "ws://", "ws://:7350", "ws://host:0",
-                             "ws://host:65536", "ws://host:12ab", "ws://host:", "ws://[::1", "ws://::1:7350",
-                             "ws://user@host"}) {
+    for (const char* text :
+         {"http://127.0.0.1:7350", "127.0.0.1:7350", "ws://", "ws://:7350", "ws://host:0", "ws://host:65536",
+          "ws://host:12ab", "ws://host:", "ws://[::1", "ws://::1:7350", "ws://user@host"}) {
         SCOPED_TRACE(text);
         std::string problem;
         EXPECT_FALSE(ServerAddress::parse(text, &problem));
@@ -45,8 +45,8 @@ TEST(ServerAddress, LoopbackIsThisMachineOnly) {
     for (const char* host : {"127.0.0.1", "127.255.0.9", "::1", "localhost", "LocalHost", "::ffff:127.0.0.1"}) {
         EXPECT_TRUE(isLoopbackHost(host)) << host;
     }
-    for (const char* host : {"128.0.0.1", "10.0.0.1", "0.0.0.0", "::", "::2", "localhost.example.org",
-                             "mylocalhost", "127.0.0.1.example.org", "192.168.1.2"}) {
+    for (const char* host : {"128.0.0.1", "10.0.0.1", "0.0.0.0", "::", "::2", "localhost.example.org", "mylocalhost",
+                             "127.0.0.1.example.org", "192.168.1.2"}) {
         EXPECT_FALSE(isLoopbackHost(host)) << host;
     }
 }

@@ -59,7 +59,8 @@ TEST_F(RoomClientTls, RoomsWorkOverTls) {
     ASSERT_EQ(run(master.connect()), 0);
     ASSERT_EQ(run(master.createRoom("abc", {})), 0);
     std::vector<std::int32_t> senders;
-    auto events = master.onEvent([&](std::uint8_t, const PropertyMap&, std::int32_t sender) { senders.push_back(sender); });
+    auto events =
+        master.onEvent([&](std::uint8_t, const PropertyMap&, std::int32_t sender) { senders.push_back(sender); });
     ASSERT_EQ(run(master.sendEvent(4, {{"skillId", 123}}, ReceiverGroup::All)), 0);
     ASSERT_TRUE(pump([&] { return senders.size() == 1; }));
     EXPECT_EQ(senders[0], master.currentRoom()->ownActorId);

@@ -110,10 +110,12 @@ TEST_F(SettingsTest, ReadsEveryValueOfTheFile) {
     auto ca = write("ca.pem", "-----BEGIN CERTIFICATE-----\n");
     writeStandardFile(R"(
 app_id = "abcdefghij01234567"
-app_key = ")" + otherKey + R"("
+app_key = ")" + otherKey +
+                      R"("
 server = "wss://rooms.example.org:443/game"
 privacy_url = "http://127.0.0.1/privacy"
-ca_file = ")" + ca.string() + R"("
+ca_file = ")" + ca.string() +
+                      R"("
 data_dir = "/srv/qagame/profile-2"
 log_level = "debug"
 headless = true
@@ -152,10 +154,27 @@ TEST_F(SettingsTest, FlagsAndTheEnvironmentWinOverTheFile) {
         "[account]\nlogin = \"fail\"\n");
     env_["QAGAME_APP_KEY"] = otherKey;
     auto other = write("other.toml", "app_id = \"otherapp0123456789\"\n");
-    Settings s = loaded({"--server", "wss://rooms.example.org", "--compliance-result", "403", "--headless",
-                         "--clock", "manual", "--control", "stdio", "--seed", "12345", "--screenshot", "shot.png",
-                         "--list-questions", "PartyQuestion", "--account-login", "success", "--width", "800",
-                         "--screen", "客厅"});
+    Settings s = loaded({"--server",
+                         "wss://rooms.example.org",
+                         "--compliance-result",
+                         "403",
+                         "--headless",
+                         "--clock",
+                         "manual",
+                         "--control",
+                         "stdio",
+                         "--seed",
+                         "12345",
+                         "--screenshot",
+                         "shot.png",
+                         "--list-questions",
+                         "PartyQuestion",
+                         "--account-login",
+                         "success",
+                         "--width",
+                         "800",
+                         "--screen",
+                         "客厅"});
     EXPECT_EQ(s.server, "wss://rooms.example.org");
     EXPECT_EQ(s.logLevel, "warn") << "a value without a flag keeps the file's";
     EXPECT_EQ(s.compliance.resultCode, 403);
@@ -276,8 +295,8 @@ TEST_F(SettingsTest, BadFlagsAndEnvironmentAreRefused) {
 TEST_F(SettingsTest, HelpListsTheFlagsAndEndsTheRunCleanly) {
     ExitRequest help = refused({"--help"});
     EXPECT_EQ(help.code, 0);
-    for (const char* flag : {"--config", "--server", "--data-dir", "--headless", "--clock", "--seed",
-                             "--screenshot", "--list-questions", "--screen", "--log-level", "--account-login", "QAGAME_APP_KEY",
+    for (const char* flag : {"--config", "--server", "--data-dir", "--headless", "--clock", "--seed", "--screenshot",
+                             "--list-questions", "--screen", "--log-level", "--account-login", "QAGAME_APP_KEY",
                              "docs/qagame.toml", "personal, couple, marriage, party"})
         EXPECT_NE(help.message.find(flag), std::string::npos) << flag;
     EXPECT_EQ(help.message.find("Qa7rT2mX"), std::string::npos);
@@ -316,7 +335,8 @@ TEST_F(SettingsTest, TheDocumentedSampleNamesEveryKeyWithItsDefault) {
     auto withoutConfig = [](const std::string& described) {
         return described.substr(0, described.find(" config=")) + described.substr(described.find(" headless="));
     };
-    EXPECT_EQ(withoutConfig(fromSample.describe()), withoutConfig(loaded({"--config", write("empty.toml", "").string()}).describe()));
+    EXPECT_EQ(withoutConfig(fromSample.describe()),
+              withoutConfig(loaded({"--config", write("empty.toml", "").string()}).describe()));
     EXPECT_EQ(fromSample.appKey, defaults.appKey);
     EXPECT_EQ(fromSample.account.avatar, defaults.account.avatar);
     EXPECT_EQ(fromSample.account.nickname, defaults.account.nickname);

@@ -145,7 +145,8 @@ TEST_F(AnsweringTest, AnAnswerGivenBeforeIsOfferedAndCanBeUsed) {
         EXPECT_EQ(d.label("RoomCanvas/AnswerNowCanvas/AnsweringInput"), "");
         d.tap("RoomCanvas/HasAnswerWarning/ConfirmButton");
         EXPECT_FALSE(d.shown("RoomCanvas/HasAnswerWarning"));
-        EXPECT_EQ(d.label("RoomCanvas/AnswerNowCanvas/AnsweringInput"), "以前的回答" + key.substr(personalKeyPrefix.size()));
+        EXPECT_EQ(d.label("RoomCanvas/AnswerNowCanvas/AnsweringInput"),
+                  "以前的回答" + key.substr(personalKeyPrefix.size()));
         d.tap("RoomCanvas/AnswerNowCanvas/FinishButton");
         EXPECT_FALSE(d.shown("RoomCanvas/RecoverWarning"));
     });

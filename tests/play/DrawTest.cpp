@@ -20,9 +20,9 @@ constexpr int draws = 2400;
 
 struct Classified {
     std::map<std::string, int> byBank;
-    std::set<int> partners;           // partner numbers seen
-    bool partnerNamesMatch = true;    // each number names that player
-    bool rowsFromTheirBank = true;    // the question part is a row of the bank named
+    std::set<int> partners;         // partner numbers seen
+    bool partnerNamesMatch = true;  // each number names that player
+    bool rowsFromTheirBank = true;  // the question part is a row of the bank named
     bool partnerLineInCoupleRoom = false;
 };
 
@@ -86,11 +86,20 @@ TEST_F(DrawTest, EachAllowedBankHasItsShare) {
     };
     const Case cases[] = {
         {__LINE__, "personal only", false, {true, false, false, false}, {{"personal", 1.0}}},
-        {__LINE__, "personal counts twice", false, {true, true, false, true},
+        {__LINE__,
+         "personal counts twice",
+         false,
+         {true, true, false, true},
          {{"personal", 0.5}, {"couple", 0.25}, {"party", 0.25}}},
-        {__LINE__, "marriage in a couple room", true, {true, true, true, false},
+        {__LINE__,
+         "marriage in a couple room",
+         true,
+         {true, true, true, false},
          {{"personal", 0.5}, {"couple", 0.25}, {"marriage", 0.25}}},
-        {__LINE__, "two banks without the personal one", false, {false, true, false, true},
+        {__LINE__,
+         "two banks without the personal one",
+         false,
+         {false, true, false, true},
          {{"couple", 0.5}, {"party", 0.5}}},
     };
     int room = 0;
@@ -114,8 +123,7 @@ TEST_F(DrawTest, EachAllowedBankHasItsShare) {
 }
 
 TEST_F(DrawTest, ACoupleQuestionOutsideCoupleRoomsNamesAnyPlayerAsPartner) {
-    auto everyone = seat({"阿明", "小红", "大卫"},
-                         RoomChoice{.name = "搭档", .banks = {false, true, false, false}});
+    auto everyone = seat({"阿明", "小红", "大卫"}, RoomChoice{.name = "搭档", .banks = {false, true, false, false}});
     auto result = classify(drawMany(*everyone[0]), {"阿明", "小红", "大卫"});
     EXPECT_EQ(result.byBank["couple"], draws);
     EXPECT_EQ(result.partners, (std::set<int>{1, 2, 3})) << "the master himself can be the partner";

@@ -64,7 +64,8 @@ TEST_F(EveningTest, TheMasterLeavesAGuestDropsOutAndTheRoundsGoOn) {
     next.call([](Driver& d) { d.tap("RoomCanvas/ShowAnswerCanvas/CloseButton"); });
     EXPECT_FALSE(drawQuestion(next).empty());
     sendQuestion(next, staying);
-    for (auto* device : staying) EXPECT_EQ(label(*device, countdown), "20 秒") << "the room's time limit times his questions";
+    for (auto* device : staying)
+        EXPECT_EQ(label(*device, countdown), "20 秒") << "the room's time limit times his questions";
 }
 
 }  // namespace

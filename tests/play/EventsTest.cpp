@@ -103,8 +103,8 @@ TEST_F(EventsTest, OnlyTheMasterKicksOrClosesAndTheMasterCountsUp) {
     // "skillId" is read as text and ignored: a text that is no number still counts.
     PropertyMap wordy{{protocol::payload::skillId, std::string("abc")}};
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(stranger.run(stranger.client().sendEvent(protocol::AddNumberEvent, wordy, ReceiverGroup::MasterClient)),
-                  0);
+        EXPECT_EQ(
+            stranger.run(stranger.client().sendEvent(protocol::AddNumberEvent, wordy, ReceiverGroup::MasterClient)), 0);
     ASSERT_TRUE(stranger.pump([&] { return stranger.from(masterActor).size() >= 3; }));
     auto answers = stranger.from(masterActor);
     for (int i = 0; i < 2; ++i) {

@@ -16,11 +16,11 @@ namespace qa::testing {
 
 inline constexpr const char* room = "RoomCanvas/";
 
-std::string card(int position);                                // "RoomCanvas/PeopleCard (2)"
+std::string card(int position);                               // "RoomCanvas/PeopleCard (2)"
 std::string cardPart(int position, const std::string& part);  // "RoomCanvas/PeopleCard (2)/Ready"
-float alpha(Driver& d, const std::string& path);               // of the object's opacity group
-int timesPlayed(Driver& d, const std::string& path);            // of the object's sound
-Color imageColor(Driver& d, const std::string& path);             // of the object's image
+float alpha(Driver& d, const std::string& path);              // of the object's opacity group
+int timesPlayed(Driver& d, const std::string& path);          // of the object's sound
+Color imageColor(Driver& d, const std::string& path);         // of the object's image
 // The "Answer" property of the player at this list position, in the device's room mirror.
 std::string publishedAnswer(Driver& d, int position);
 std::string storedText(GameDevice& device, const std::string& key);

@@ -159,7 +159,8 @@ TEST_F(ReadinessTest, TimeLimitWarnsAtTwentySecondsAndRevealsAtForty) {
     EXPECT_FALSE(shown(master, "RoomCanvas/OpeningWarning"));
     advance(master, 0.5);
     openReveal(everyone);
-    for (auto* device : everyone) EXPECT_FALSE(shown(*device, "RoomCanvas/RoomStatus/Countdown")) << "the reveal ends the countdown";
+    for (auto* device : everyone)
+        EXPECT_FALSE(shown(*device, "RoomCanvas/RoomStatus/Countdown")) << "the reveal ends the countdown";
     slow.call([](Driver& d) {
         d.tap("RoomCanvas/ShowAnswerCanvas/Names/NameButton1");
         EXPECT_EQ(d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"), "小红 : 还没写完");
@@ -270,7 +271,8 @@ TEST_F(ReadinessTest, AnAnswerOfTheLastRoomIsNotRepublishedInTheNext) {
     ASSERT_TRUE(settleCards(host, {"小红", "阿明"}));
     advance(host, 20);
     openReveal({&host, &joiner});
-    EXPECT_FALSE(waitFor(host, [](Driver& d) { return publishedAnswer(d, 1) == "答完了"; }, Seconds(2)))
+    EXPECT_FALSE(waitFor(
+        host, [](Driver& d) { return publishedAnswer(d, 1) == "答完了"; }, Seconds(2)))
         << "the all-ready handler republished the old room's answer";
     host.call([](Driver& d) {
         d.tap("RoomCanvas/ShowAnswerCanvas/Names/NameButton1");

@@ -182,8 +182,8 @@ TEST_F(RoundTest, CardsShowProfilesAndTheBigCardRemembersItsPosition) {
 // shows; 大卫's gives none, so when 小红 leaves and his card moves up to hers, her picture must
 // not stay on it.
 TEST_F(RoundTest, ACardShowsItsOwnPlayersPictureOrTheStandByOne) {
-    test::TestHttpServer web({{"/me.png", test::okAssetPicture("avatar/05.png")},
-                              {"/gone.png", test::ok("not a picture", "text/plain")}});
+    test::TestHttpServer web(
+        {{"/me.png", test::okAssetPicture("avatar/05.png")}, {"/gone.png", test::ok("not a picture", "text/plain")}});
     auto accountPicture = [](const std::string& address) {
         return GameDeviceOptions{.stored = [address](Prefs& p) { p.setString("Avatar", address); }};
     };
@@ -200,9 +200,8 @@ TEST_F(RoundTest, ACardShowsItsOwnPlayersPictureOrTheStandByOne) {
     createRoom(master, RoomChoice{.name = "换位", .sizeOption = 1});
     for (auto* device : {&leaving, &staying, &pictured}) joinRoomByName(*device, "换位");
     ASSERT_TRUE(settleCards(master, {"阿明", "小红", "大卫", "老王"}));
-    EXPECT_TRUE(waitFor(master, [&](Driver& d) {
-        return d.picture(cardPart(3, "ProfilePhoto")) == "download:" + web.url("/me.png");
-    }));
+    EXPECT_TRUE(waitFor(
+        master, [&](Driver& d) { return d.picture(cardPart(3, "ProfilePhoto")) == "download:" + web.url("/me.png"); }));
     EXPECT_GE(master.logCount("下载图像"), 2u);
     ASSERT_EQ(master.call([](Driver& d) { return d.picture(cardPart(1, "ProfilePhoto")); }), "avatar/01");
 
@@ -244,8 +243,7 @@ TEST_F(RoundTest, EditingTakesTheAnswerBackUntilFinishedAgain) {
     ASSERT_TRUE(waitReadyMarks(master, {true, true}));
     nextCheck(master);
     openReveal(everyone);
-    EXPECT_EQ(other.call([](Driver& d) { return d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"); }),
-              "阿明 : 第二版");
+    EXPECT_EQ(other.call([](Driver& d) { return d.label("RoomCanvas/ShowAnswerCanvas/ShowAnswer"); }), "阿明 : 第二版");
 }
 
 // An empty answer is refused as when answering alone, and a player who does not answer this

@@ -7,12 +7,10 @@
 #include "questions/Rows.h"
 #include "tests/platform_download/TestHttpServer.h"
 
-
 namespace qa::testing {
 namespace {
 
 const std::string personalCount = std::to_string(personalRows().size());
-
 
 constexpr const char* editor = "ChangePersonalInformationCanvas";
 
@@ -43,7 +41,8 @@ TEST_F(ProfileTest, ArrowsStayWithinTheTwelvePictures) {
     EXPECT_FALSE(shown(player, left));
     for (int n = 1; n <= 11; ++n) {
         player.call([&](Driver& d) { d.tap(right); });
-        EXPECT_EQ(picture(player, std::string(editor) + "/PrifilePhotoShow"), (n < 10 ? "avatar/0" : "avatar/") + std::to_string(n));
+        EXPECT_EQ(picture(player, std::string(editor) + "/PrifilePhotoShow"),
+                  (n < 10 ? "avatar/0" : "avatar/") + std::to_string(n));
         EXPECT_EQ(shown(player, right), n < 11);
         EXPECT_TRUE(shown(player, left));
     }
@@ -152,21 +151,23 @@ TEST_F(ProfileTest, TheProgressLineFollowsTheStoredCount) {
 }
 
 TEST_F(ProfileTest, AvatarZeroShowsTheDownloadedAccountPictureOnTheStartScreenAndInTheEditor) {
-    test::TestHttpServer web({{"/me.png", test::okAssetPicture("avatar/05.png")},
-                              {"/gone.png", test::ok("not a picture", "text/plain")}});
+    test::TestHttpServer web(
+        {{"/me.png", test::okAssetPicture("avatar/05.png")}, {"/gone.png", test::ok("not a picture", "text/plain")}});
     auto address = web.url("/me.png");
     auto& player = addDevice({.stored = [&](Prefs& p) {
         p.setString("SavedName", "阿强");
         p.setString("Avatar", address);
     }});
-    ASSERT_TRUE(waitFor(player, [&](Driver& d) { return d.picture("StartCanvas/ProfilePhoto") == "download:" + address; }));
+    ASSERT_TRUE(
+        waitFor(player, [&](Driver& d) { return d.picture("StartCanvas/ProfilePhoto") == "download:" + address; }));
     EXPECT_EQ(player.logCount("下载图像"), 1u);
     player.call([](Driver& d) { d.tap("StartCanvas/ProfileButton"); });
     EXPECT_EQ(picture(player, "ChangePersonalInformationCanvas/PrifilePhotoShow"), "download:" + address);
 
     auto& other = addDevice({.stored = [&](Prefs& p) { p.setString("Avatar", web.url("/gone.png")); }});
     ASSERT_TRUE(waitLog(other, "下载图像"));
-    EXPECT_EQ(picture(other, "StartCanvas/ProfilePhoto"), "avatar/00") << "a failed download keeps the stand-by picture";
+    EXPECT_EQ(picture(other, "StartCanvas/ProfilePhoto"), "avatar/00")
+        << "a failed download keeps the stand-by picture";
 }
 
 // Values that only a damaged store can hold change nothing they cannot show.
@@ -181,7 +182,8 @@ TEST_F(ProfileTest, OutOfRangeStoredNumbersLeaveThePicturesAndTogglesAlone) {
     EXPECT_EQ(picture(player, "StartCanvas/ProfilePhoto"), "");
     player.call([](Driver& d) { d.tap("StartCanvas/ProfileButton"); });
     for (auto* sex : {"Unknown", "Female", "Male"})
-        EXPECT_FALSE(player.call([&](Driver& d) { return d.toggleOn(std::string("ChangePersonalInformationCanvas/sexToggle/") + sex); }));
+        EXPECT_FALSE(player.call(
+            [&](Driver& d) { return d.toggleOn(std::string("ChangePersonalInformationCanvas/sexToggle/") + sex); }));
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ TEST(BankTable, TheRoomTypeDecidesWhichBanksFit) {
 }
 
 TEST(BankTable, LobbyKeysAreTheSizeTheBankFlagsAndTheRoomType) {
-    EXPECT_EQ(protocol::lobbyKeys(),
-              (std::vector<std::string>{"Size", "PersonalBank", "CoupleBank", "MarryBank", "PartyBank", "isCoupleRoom"}));
+    EXPECT_EQ(protocol::lobbyKeys(), (std::vector<std::string>{"Size", "PersonalBank", "CoupleBank", "MarryBank",
+                                                               "PartyBank", "isCoupleRoom"}));
 }
 
 }  // namespace

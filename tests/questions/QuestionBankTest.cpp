@@ -59,10 +59,9 @@ TEST_F(QuestionBankTest, ListsReferToTheCompiledRowsInOrderWithoutCopies) {
         const QuestionBank::Questions& list;
         std::span<const std::string_view> rows;
     };
-    for (const auto& c : {Case{"personal", bank.PersonalQuestions, personalRows()},
-                          Case{"couple", bank.CoupleQuestions, coupleRows()},
-                          Case{"group", bank.GroupQuestions, groupRows()},
-                          Case{"marry", bank.MarryQuestions, marryRows()}}) {
+    for (const auto& c :
+         {Case{"personal", bank.PersonalQuestions, personalRows()}, Case{"couple", bank.CoupleQuestions, coupleRows()},
+          Case{"group", bank.GroupQuestions, groupRows()}, Case{"marry", bank.MarryQuestions, marryRows()}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.list.has_value());
         ASSERT_EQ(c.list->size(), c.rows.size());

@@ -28,9 +28,10 @@ struct List {
 };
 
 const std::vector<List>& lists() {
-    static const std::vector<List> all{
-        {"personal", personalRows(), 540}, {"couple", coupleRows(), 54},
-        {"group", groupRows(), 36},        {"marry", marryRows(), 34}};
+    static const std::vector<List> all{{"personal", personalRows(), 540},
+                                       {"couple", coupleRows(), 54},
+                                       {"group", groupRows(), 36},
+                                       {"marry", marryRows(), 34}};
     return all;
 }
 
@@ -73,9 +74,9 @@ TEST(QuestionRows, EachListHasItsCountAndRowsAreSingleLinesOfFourToThirtyNineCha
             auto length = codePoints(row).size();
             EXPECT_GE(length, 4u);
             EXPECT_LE(length, 39u);
-            EXPECT_TRUE(std::none_of(row.begin(), row.end(),
-                                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
-                << "control character or line break";
+            EXPECT_TRUE(std::none_of(row.begin(), row.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+            })) << "control character or line break";
             EXPECT_NE(row.front(), ' ') << "leading blank";
         }
     }
@@ -127,18 +128,30 @@ struct PlacedSign {
 
 TEST(QuestionRows, MarkedWordsAndSignsStandOnlyInTheirRows) {
     const PlacedSign signs[] = {
-        {__LINE__, "Latin letters or digits",
-         [](std::string_view r) { auto cps = codePoints(r); return std::any_of(cps.begin(), cps.end(), isLatinOrDigit); },
+        {__LINE__,
+         "Latin letters or digits",
+         [](std::string_view r) {
+             auto cps = codePoints(r);
+             return std::any_of(cps.begin(), cps.end(), isLatinOrDigit);
+         },
          {{Personal, {39, 183, 209, 264, 268, 417, 457, 470, 478, 503}}, {Couple, {40, 41}}}},
-        {__LINE__, "a final blank", [](std::string_view r) { return r.back() == ' '; },
+        {__LINE__,
+         "a final blank",
+         [](std::string_view r) { return r.back() == ' '; },
          {{Personal, {470, 471}}, {Couple, {36, 39, 41}}}},
         {__LINE__, "对方", [](std::string_view r) { return contains(r, "对方"); }, {{Couple, range(0, 53, {39})}}},
-        {__LINE__, "ta", [](std::string_view r) { return contains(r, "ta"); },
+        {__LINE__,
+         "ta",
+         [](std::string_view r) { return contains(r, "ta"); },
          {{Personal, {183, 209}}, {Couple, {40, 41}}}},
-        {__LINE__, "（男）女", [](std::string_view r) { return contains(r, "（男）女"); },
+        {__LINE__,
+         "（男）女",
+         [](std::string_view r) { return contains(r, "（男）女"); },
          {{Couple, {34, 35}}, {Group, {4}}}},
         {__LINE__, "他（她）", [](std::string_view r) { return contains(r, "他（她）"); }, {{Marry, {5}}}},
-        {__LINE__, "an ellipsis", [](std::string_view r) { return contains(r, "…"); },
+        {__LINE__,
+         "an ellipsis",
+         [](std::string_view r) { return contains(r, "…"); },
          {{Personal, {67, 68, 150, 157, 216, 218, 256}}, {Couple, {39}}}},
         {__LINE__, "the ASCII ?", [](std::string_view r) { return contains(r, "?"); }, {{Marry, range(0, 14, {5})}}},
     };
@@ -163,8 +176,8 @@ TEST(QuestionRows, SignsTakeTheirExactForm) {
     // The ellipsis is "……" in all its rows but one, which has the single "…".
     std::vector<std::string_view> withEllipsis{coupleRows()[39]};
     for (auto i : {67, 68, 150, 157, 216, 218, 256}) withEllipsis.push_back(personalRows()[std::size_t(i)]);
-    auto singles = std::count_if(withEllipsis.begin(), withEllipsis.end(),
-                                 [](std::string_view r) { return !contains(r, "……"); });
+    auto singles =
+        std::count_if(withEllipsis.begin(), withEllipsis.end(), [](std::string_view r) { return !contains(r, "……"); });
     EXPECT_EQ(singles, 1);
     EXPECT_TRUE(contains(coupleRows()[39], "……"));
     // The marriage rows with the ASCII mark use no full-width one.

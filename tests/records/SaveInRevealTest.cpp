@@ -17,7 +17,8 @@ namespace {
 class SaveInRevealTest : public PlayFixture {
 protected:
     // One round on both devices, the master answering `mine` and the other `theirs`.
-    std::string playRound(const std::vector<GameDevice*>& everyone, const std::string& mine, const std::string& theirs) {
+    std::string playRound(const std::vector<GameDevice*>& everyone, const std::string& mine,
+                          const std::string& theirs) {
         auto& master = *everyone[0];
         auto question = drawQuestion(master);
         sendQuestion(master, everyone);
@@ -52,11 +53,12 @@ TEST_F(SaveInRevealTest, SavesOnceAsTheNextRecordAndAgainInALaterReveal) {
     });
     EXPECT_EQ(storedInt(master, "AnswerNumber"), 5);
     const std::pair<const char*, std::string> fields[] = {
-        {"roomName", "收藏"},         {"roomSize", "3人"},        {"roomMasterName", "阿明"},
-        {"question", question},       {"answersName", "小红"},   {"answer", "小红 : 晴天"},
+        {"roomName", "收藏"},   {"roomSize", "3人"},     {"roomMasterName", "阿明"},
+        {"question", question}, {"answersName", "小红"}, {"answer", "小红 : 晴天"},
     };
     for (auto& [field, value] : fields) EXPECT_EQ(storedText(master, std::string("Answer5") + field), value) << field;
-    EXPECT_THAT(storedText(master, "Answer5dateTime"), ::testing::MatchesRegex("20[0-9]{2}年[0-9]{1,2}月[0-9]{1,2}日 [0-9]{2}:[0-9]{2}"))
+    EXPECT_THAT(storedText(master, "Answer5dateTime"),
+                ::testing::MatchesRegex("20[0-9]{2}年[0-9]{1,2}月[0-9]{1,2}日 [0-9]{2}:[0-9]{2}"))
         << "dated in the Chinese form";
 
     master.call([](Driver& d) {

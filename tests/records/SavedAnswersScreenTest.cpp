@@ -12,7 +12,8 @@ namespace qa::testing {
 namespace {
 
 constexpr const char* screen = "OtherAnswerCanvas/";
-const char* const fieldNames[] = {"dateTime", "roomName", "roomSize", "roomMasterName", "question", "answersName", "answer"};
+const char* const fieldNames[] = {"dateTime", "roomName",    "roomSize", "roomMasterName",
+                                  "question", "answersName", "answer"};
 
 std::string path(const std::string& rest) { return screen + rest; }
 std::string row(int r, const std::string& part = "") {
@@ -166,7 +167,8 @@ TEST_F(SavedAnswersScreenTest, ARenumberingReachesTheStoreInOneCommit) {
         // Until the frame ends nothing of the deletion is on disk: a crash now keeps the old list.
         committed([&](Prefs& p) {
             EXPECT_EQ(p.getInt("AnswerNumber"), records);
-            for (int k : {1, 2, records}) EXPECT_EQ(p.getString("Answer" + std::to_string(k) + "answer"), valueOf("answer", k)) << k;
+            for (int k : {1, 2, records})
+                EXPECT_EQ(p.getString("Answer" + std::to_string(k) + "answer"), valueOf("answer", k)) << k;
             return 0;
         });
     });

@@ -95,11 +95,22 @@ TEST_F(SoloAnswer, RefusedSubmitsStoreNothingAndCountNothing) {
             const char* text;
             const char* notice;
         } cases[] = {
-            {__LINE__, "empty answer", [](SoloAnswer& t) { t.open(); t.draw(); }, "", "回答不能为空"},
+            {__LINE__, "empty answer",
+             [](SoloAnswer& t) {
+                 t.open();
+                 t.draw();
+             },
+             "", "回答不能为空"},
             {__LINE__, "nothing drawn since the screen opened", [](SoloAnswer& t) { t.open(); }, "答案",
              "请先抽取题目"},
             {__LINE__, "reopened after a draw: the question is no longer on screen",
-             [](SoloAnswer& t) { t.open(); t.draw(); t.close(); t.open(); }, "答案", "请先抽取题目"},
+             [](SoloAnswer& t) {
+                 t.open();
+                 t.draw();
+                 t.close();
+                 t.open();
+             },
+             "答案", "请先抽取题目"},
         };
         for (auto& c : cases) {
             SCOPED_TRACE(c.reason);

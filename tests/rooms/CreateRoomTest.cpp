@@ -26,8 +26,13 @@ TEST_F(CreateRoomTest, TheDialogRefusesAnEmptyNameThenNoApplicableBank) {
     const Refused cases[] = {
         {__LINE__, "the name is tested first", {.name = "", .banks = {false, false, false, false}}, "房间名字不能为空"},
         {__LINE__, "no bank at all", {.name = "空房", .banks = {false, false, false, false}}, "题库不能为空"},
-        {__LINE__, "marriage is not read for a group room", {.name = "群", .banks = {false, false, true, false}}, "题库不能为空"},
-        {__LINE__, "party is not read for a couple room", {.name = "侣", .couple = true, .banks = {false, false, false, true}},
+        {__LINE__,
+         "marriage is not read for a group room",
+         {.name = "群", .banks = {false, false, true, false}},
+         "题库不能为空"},
+        {__LINE__,
+         "party is not read for a couple room",
+         {.name = "侣", .couple = true, .banks = {false, false, false, true}},
          "题库不能为空"},
     };
     auto& player = addDevice();
@@ -57,11 +62,21 @@ TEST_F(CreateRoomTest, AGroupRoomCarriesItsFifteenPropertiesInOrder) {
     ASSERT_FALSE(HasFatalFailure());
     auto id = onMain(master, [](MainControl& m) { return m.randId; });
     const Props expected{
-        {"Name", std::string("周末派对")}, {"Size", 5},          {"PersonalBank", true},
-        {"CoupleBank", false},             {"MarryBank", false}, {"PartyBank", true},
-        {"isCoupleRoom", false},           {"EntryWay", false},  {"Master", id},
-        {"MasterName", std::string("未命名")}, {"TimeLimit", false}, {"Open", true},
-        {"NowQuestion", std::string("请等待抽取新题")}, {"NowQuestionIndexInseve", std::string()}, {"IsAnswering", false},
+        {"Name", std::string("周末派对")},
+        {"Size", 5},
+        {"PersonalBank", true},
+        {"CoupleBank", false},
+        {"MarryBank", false},
+        {"PartyBank", true},
+        {"isCoupleRoom", false},
+        {"EntryWay", false},
+        {"Master", id},
+        {"MasterName", std::string("未命名")},
+        {"TimeLimit", false},
+        {"Open", true},
+        {"NowQuestion", std::string("请等待抽取新题")},
+        {"NowQuestionIndexInseve", std::string()},
+        {"IsAnswering", false},
     };
     EXPECT_EQ(propsOf(master), expected);
     EXPECT_FALSE(master.call([](Driver& d) { return d.shown("CreatRoomCanvas"); }));

@@ -107,10 +107,15 @@ TEST_F(EnterRoomTest, RandomEntryMatchesTheWishesOnTheLobbyKeys) {
         {__LINE__, "no wish matches on the room type alone; the hidden room is never found", {}, "个人"},
         {__LINE__, "must have the couple bank", {.has = {false, true, false, false}}, "个人加双人"},
         {__LINE__, "must not have the couple bank", {.no = {false, true, false, false}}, "个人"},
-        {__LINE__, "the must-have wish wins when both are on", {.has = {false, true, false, false}, .no = {false, true, false, false}},
+        {__LINE__,
+         "the must-have wish wins when both are on",
+         {.has = {false, true, false, false}, .no = {false, true, false, false}},
          "个人加双人"},
         {__LINE__, "a couple room", {.couple = true}, "情侣"},
-        {__LINE__, "the party wish is not asked in a couple room", {.couple = true, .has = {false, false, false, true}}, "情侣"},
+        {__LINE__,
+         "the party wish is not asked in a couple room",
+         {.couple = true, .has = {false, false, false, true}},
+         "情侣"},
         {__LINE__, "nobody has the party bank visible", {.has = {false, false, false, true}}, nullptr},
     };
     for (const auto& c : cases) {

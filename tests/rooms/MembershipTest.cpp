@@ -19,7 +19,8 @@ std::function<void(Prefs&)> named(const char* name) {
 
 int cardsShown(Driver& d) {
     int n = 0;
-    for (int i = 0; i < 6; ++i) n += d.shown(i == 0 ? "RoomCanvas/PeopleCard" : "RoomCanvas/PeopleCard (" + std::to_string(i) + ")");
+    for (int i = 0; i < 6; ++i)
+        n += d.shown(i == 0 ? "RoomCanvas/PeopleCard" : "RoomCanvas/PeopleCard (" + std::to_string(i) + ")");
     return n;
 }
 
@@ -154,9 +155,9 @@ TEST_F(MembershipTest, ClosingSendsEverybodyOutAndQuietsTheMasterForTenSeconds) 
 // The guest was looking at the master's big card when the master closed the room; in the next
 // room that card, and any other panel the last room left open, must not greet him.
 TEST_F(MembershipTest, ANewRoomShowsNoPanelOfTheLastOne) {
-    const char* panels[] = {"BigCard",          "RoomEditorCanvas", "RoomEditorCanvas/Warning",
-                            "YouCanEditorRoom", "KickRoomMasterWarning", "ExitWarning",
-                            "MasterExitWarning", "KickWarning",     "InviteCanvas"};
+    const char* panels[] = {"BigCard",           "RoomEditorCanvas",      "RoomEditorCanvas/Warning",
+                            "YouCanEditorRoom",  "KickRoomMasterWarning", "ExitWarning",
+                            "MasterExitWarning", "KickWarning",           "InviteCanvas"};
     createRoom(master, {.name = "旧房间"});
     joinRoomByName(guest, "旧房间");
     ASSERT_FALSE(HasFatalFailure());
@@ -164,7 +165,8 @@ TEST_F(MembershipTest, ANewRoomShowsNoPanelOfTheLastOne) {
     guest.call([&](Driver& d) {
         d.tap("RoomCanvas/PeopleCard");
         ASSERT_TRUE(d.shown("RoomCanvas/BigCard"));
-        for (const char* panel : panels) Device::current().scene().require(std::string("RoomCanvas/") + panel).setShown(true);
+        for (const char* panel : panels)
+            Device::current().scene().require(std::string("RoomCanvas/") + panel).setShown(true);
     });
     master.call([](Driver& d) {
         d.tap("RoomCanvas/MasterExitButton");
@@ -228,9 +230,8 @@ TEST_F(MembershipTest, ASeatGoneMeanwhileIsToldOnceAndTheStartScreenIsReady) {
     ASSERT_TRUE(waitFor(master, [](Driver&) { return memberCountHere() == 1; }));
 
     cutConnection(guest, false);
-    EXPECT_TRUE(advanceUntil(guest, [](Driver& d) {
-        return d.label("Notices/Warning/WarningText") == "离开太久，房间里的座位已不再保留";
-    }));
+    EXPECT_TRUE(advanceUntil(
+        guest, [](Driver& d) { return d.label("Notices/Warning/WarningText") == "离开太久，房间里的座位已不再保留"; }));
     EXPECT_FALSE(shown(guest, "RoomCanvas") || shown(guest, "Notices/DisconnectionWarning"));
     EXPECT_TRUE(shown(guest, "StartCanvas"));
     ASSERT_TRUE(connectedNow(guest));

@@ -2,8 +2,8 @@
 #include "tests/game_support/GameFixture.h"
 
 #include "platform/roomclient/RoomClient.h"
-#include "roomservice/Settings.h"
 #include "rooms/RoomControl.h"
+#include "roomservice/Settings.h"
 #include "tests/roomservice/TestClient.h"
 
 namespace qa::testing {
@@ -11,8 +11,9 @@ namespace {
 
 constexpr const char* masterControls[] = {"RoomCanvas/Header/EditorButton", "RoomCanvas/MasterExitButton",
                                           "RoomCanvas/GetQuestionButton"};
-constexpr const char* headerBanks[] = {"RoomCanvas/Header/QuestionsBank/PersonalBank", "RoomCanvas/Header/QuestionsBank/CoupleBank",
-                                       "RoomCanvas/Header/QuestionsBank/MarryBank", "RoomCanvas/Header/QuestionsBank/PartyBank"};
+constexpr const char* headerBanks[] = {
+    "RoomCanvas/Header/QuestionsBank/PersonalBank", "RoomCanvas/Header/QuestionsBank/CoupleBank",
+    "RoomCanvas/Header/QuestionsBank/MarryBank", "RoomCanvas/Header/QuestionsBank/PartyBank"};
 constexpr const char* editorBanks[] = {"RoomCanvas/RoomEditorCanvas/EditorQuestionBanks/PersonalBank",
                                        "RoomCanvas/RoomEditorCanvas/EditorQuestionBanks/CoupleBank",
                                        "RoomCanvas/RoomEditorCanvas/EditorQuestionBanks/MarryBank",
@@ -121,11 +122,12 @@ TEST_F(RoomScreenTest, AClosedRoomShowsClosedAndTheEditorOpensOnIt) {
         d.tap("RoomCanvas/RoomEditorCanvas/EditorEntryWays/Closed");
         d.tap("RoomCanvas/RoomEditorCanvas/ConfirmButton");
     });
-    for (auto* device : {&master, &player})
-        EXPECT_TRUE(waitLabel(*device, "RoomCanvas/Header/EntryWay", "关闭房间"));
+    for (auto* device : {&master, &player}) EXPECT_TRUE(waitLabel(*device, "RoomCanvas/Header/EntryWay", "关闭房间"));
     master.call([](Driver& d) { d.tap("RoomCanvas/Header/EditorButton"); });
-    EXPECT_TRUE(master.call([](Driver& d) { return d.toggleOn("RoomCanvas/RoomEditorCanvas/EditorEntryWays/Closed"); }));
-    EXPECT_TRUE(onMain(master, [](MainControl& m) { return m.getRoomOpened(); })) << "the service's open flag is untouched";
+    EXPECT_TRUE(
+        master.call([](Driver& d) { return d.toggleOn("RoomCanvas/RoomEditorCanvas/EditorEntryWays/Closed"); }));
+    EXPECT_TRUE(onMain(master, [](MainControl& m) { return m.getRoomOpened(); }))
+        << "the service's open flag is untouched";
 }
 
 TEST_F(RoomScreenTest, TheEditorRefusesARoomWithoutAnApplicableBank) {

@@ -34,14 +34,10 @@ struct Bad : testing::Test {
     int lateCount = 0;
 };
 
-std::string repeat(char c, std::size_t n) {
-    return std::string(n, c);
-}
+std::string repeat(char c, std::size_t n) { return std::string(n, c); }
 
 TEST_F(Bad, EachMalformedRequestIsRefusedWithItsCodeAndChangesNothing) {
-    auto props = [](const std::string& inner) {
-        return R"({"id":7,"op":"setRoomProps","props":{)" + inner + "}}";
-    };
+    auto props = [](const std::string& inner) { return R"({"id":7,"op":"setRoomProps","props":{)" + inner + "}}"; };
     auto keys = [](int count) {
         std::string text;
         for (int i = 0; i < count; ++i) {
@@ -70,8 +66,10 @@ TEST_F(Bad, EachMalformedRequestIsRefusedWithItsCodeAndChangesNothing) {
         {__LINE__, "lone surrogate, the id after it", R"({"op":"ping","x":"\ud800","id":7})", 4000, true},
         {__LINE__, "unreadable id in a broken text", R"({"id":7.5,"op":"ping","x":tru})", 4000, false},
         {__LINE__, "id inside another object does not count", R"({"x":{"id":7},"op":"ping",)", 4000, false},
-        {__LINE__, "nested past any request", "{\"id\":7,\"op\":\"ping\",\"x\":" + repeat('[', 20) + repeat(']', 20) + "}", 4000, true},
-        {__LINE__, "a list longer than any request holds", R"({"id":7,"op":"event","code":1,"targets":[)" + list(65) + "]}", 4006, true},
+        {__LINE__, "nested past any request",
+         "{\"id\":7,\"op\":\"ping\",\"x\":" + repeat('[', 20) + repeat(']', 20) + "}", 4000, true},
+        {__LINE__, "a list longer than any request holds",
+         R"({"id":7,"op":"event","code":1,"targets":[)" + list(65) + "]}", 4006, true},
         {__LINE__, "thousands of empty objects", R"({"id":7,"op":"ping","x":[)" + list(5000, "{}") + "]}", 4006, true},
         {__LINE__, "not an object", "[7]", 4000, false},
         {__LINE__, "no id", R"({"op":"ping"})", 4000, false},

@@ -57,10 +57,12 @@ TEST(Connect, UserIdWithALiveConnectionIsRefusedWith4102) {
 
 TEST(Connect, NothingButConnectBeforeConnectAndNoSecondConnect) {
     const std::pair<const char*, Json> requests[] = {
-        {"create", {{"name", "r"}}}, {"join", {{"name", "r"}}}, {"joinRandom", Json::object()},
-        {"leave", Json::object()},   {"rejoin", Json::object()}, {"setRoomProps", {{"props", {{"a", 1}}}}},
-        {"event", {{"code", 1}}},   {"setPlayerProps", {{"props", {{"a", 1}}}}}, {"setOpen", {{"value", true}}},
-        {"setVisible", {{"value", true}}}, {"ping", Json::object()}, {"join", Json::object()},
+        {"create", {{"name", "r"}}},    {"join", {{"name", "r"}}},
+        {"joinRandom", Json::object()}, {"leave", Json::object()},
+        {"rejoin", Json::object()},     {"setRoomProps", {{"props", {{"a", 1}}}}},
+        {"event", {{"code", 1}}},       {"setPlayerProps", {{"props", {{"a", 1}}}}},
+        {"setOpen", {{"value", true}}}, {"setVisible", {{"value", true}}},
+        {"ping", Json::object()},       {"join", Json::object()},
     };
     RoomServer rs;
     auto client = rs.open();

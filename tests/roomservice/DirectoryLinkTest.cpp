@@ -102,9 +102,8 @@ TEST(DirectoryLink, ASickDirectorysAnswerIsItsFaultAndCostsNoMoreThanTheDeadline
              {"an array where a number belongs", FakeReply("*1\r\n:0\r\n")},
              {"the node's password refused", FakeReply("-NOAUTH Authentication required.\r\n")},
          }) {
-        FakeRedis redis([&](const RedisCommand& command) {
-            return isSeekersClaim(command) ? c.reply : FakeRedis::usual(command);
-        });
+        FakeRedis redis(
+            [&](const RedisCommand& command) { return isSeekersClaim(command) ? c.reply : FakeRedis::usual(command); });
         RoomServer server(clusterSettings(redis, kDeadline));
         Player member = server.connect("member");
         member->ok("create", {{"name", "here"}});
@@ -150,7 +149,7 @@ TEST(DirectoryLink, OneAddressGetsItsShareOfTheDirectoryAndNoMore) {
 TEST(DirectoryLink, ANodeThatRedisRefusesDoesNotStart) {
     FakeRedis redis([](const RedisCommand& command) {
         return command[0] == "EVAL" && command[1] == "return 1" ? FakeReply(":1\r\n")
-                                                                 : FakeReply("-NOAUTH Authentication required.\r\n");
+                                                                : FakeReply("-NOAUTH Authentication required.\r\n");
     });
     Server server(clusterSettings(redis, 300ms));
     try {

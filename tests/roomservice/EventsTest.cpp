@@ -120,9 +120,8 @@ TEST(Events, RoomsOnSeveralThreadsRunSideBySideWhileOthersJoinAndLeave) {
             std::map<int, int> next;  // by sender actor id
             int replies = 0;
             std::vector<Json> others;
-            while (replies < kEvents || next.size() < kMembers - 1 || std::any_of(next.begin(), next.end(), [](auto& e) {
-                       return e.second < kEvents;
-                   })) {
+            while (replies < kEvents || next.size() < kMembers - 1 ||
+                   std::any_of(next.begin(), next.end(), [](auto& e) { return e.second < kEvents; })) {
                 auto m = me->read();
                 ASSERT_TRUE(m) << replies << " replies";
                 if (!m->contains("push")) {

@@ -111,7 +111,6 @@ bool FakeRedis::sendAll(int fd, const FakeReply& reply) {
     return true;
 }
 
-
 void FakeRedis::talk(int fd) {
     std::string buffer;
     char chunk[65536];

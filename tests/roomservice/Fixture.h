@@ -112,11 +112,20 @@ private:
 
 // The options the game creates its rooms with.
 inline Json gameOptions(int maxPlayers = 6) {
-    return Json{{"maxPlayers", maxPlayers},     {"emptyRoomTtl", 50},   {"playerTtl", 120},
-                {"fixedMaster", true},          {"masterOnly", true},
+    return Json{{"maxPlayers", maxPlayers},
+                {"emptyRoomTtl", 50},
+                {"playerTtl", 120},
+                {"fixedMaster", true},
+                {"masterOnly", true},
                 {"lobbyKeys", {"Size", "PersonalBank", "CoupleBank", "MarryBank", "PartyBank", "isCoupleRoom"}},
-                {"props", {{"Name", "room"}, {"Size", maxPlayers}, {"PersonalBank", true}, {"CoupleBank", false},
-                           {"MarryBank", false}, {"PartyBank", true}, {"isCoupleRoom", maxPlayers == 2}}}};
+                {"props",
+                 {{"Name", "room"},
+                  {"Size", maxPlayers},
+                  {"PersonalBank", true},
+                  {"CoupleBank", false},
+                  {"MarryBank", false},
+                  {"PartyBank", true},
+                  {"isCoupleRoom", maxPlayers == 2}}}};
 }
 
 // The kinds of the pushes in `pushes`, in order.

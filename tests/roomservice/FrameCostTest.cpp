@@ -69,7 +69,8 @@ TEST(FrameCost, NoShapeCostsMoreThanAFewTimesAPlainFrame) {
         {"empty lists in a list", fill(R"({"id":1,"op":"ping","x":[[])", ",[]", "]}")},
         {"objects in one list, the id last", fill(R"({"op":"ping","x":[{"a":1})", R"(,{"a":1})", R"(],"id":1})")},
         {"keys in one object", fill(R"({"id":1,"op":"ping","x":{"k":0)", R"(,"k":0)", "}}")},
-        {"distinct keys in one object", [] {
+        {"distinct keys in one object",
+         [] {
              std::string text = R"({"id":1,"op":"ping","x":{"k":0)";
              for (int i = 0; text.size() < kFrame - 20; ++i) {
                  text += ",\"k" + std::to_string(i) + "\":0";
@@ -84,7 +85,8 @@ TEST(FrameCost, NoShapeCostsMoreThanAFewTimesAPlainFrame) {
         {"texts in a list", fill(R"({"id":1,"op":"ping","x":["a")", R"(,"a")", "]}")},
         {"one long text of escapes", fill(R"({"id":1,"op":"ping","x":")", R"(\u00e9\n\")", "\"}")},
         {"long texts in a list", fill(R"({"id":1,"op":"ping","x":[""])", ",\"" + std::string(1000, 'b') + "\"", "]}")},
-        {"long keys in one object", [] {
+        {"long keys in one object",
+         [] {
              std::string text = R"({"id":1,"op":"ping","x":{"k":0)";
              for (int i = 0; text.size() < kFrame - 1100; ++i) {
                  text += ",\"" + std::string(1000, 'k') + std::to_string(i) + "\":0";

@@ -2,12 +2,12 @@
 // headers, every way out of the web root refused, bad and slow requests answered with a clear
 // status, and a room that plays on through all of it.
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
-#include <atomic>
 #include <thread>
 
 #include "roomservice/HttpChecks.h"
@@ -85,7 +85,8 @@ TEST(Http, ServesTheWebClientWithItsTypesAndRevalidation) {
     };
     for (const Case& c : std::vector<Case>{
              {"/", "text/html; charset=utf-8", "<!doctype html><title>qa</title>"},
-             {"/?room=%E5%91%A8%E6%9C%AB%E6%B4%BE%E5%AF%B9", "text/html; charset=utf-8", "<!doctype html><title>qa</title>"},
+             {"/?room=%E5%91%A8%E6%9C%AB%E6%B4%BE%E5%AF%B9", "text/html; charset=utf-8",
+              "<!doctype html><title>qa</title>"},
              // A join link past the bound of other targets is still the page's: the game judges the name.
              {"/?room=" + std::string(3000, 'x'), "text/html; charset=utf-8", "<!doctype html><title>qa</title>"},
              {"/qagame.wasm", "application/wasm", std::string("\0asm\1\0\0\0", 8)},
@@ -157,7 +158,8 @@ TEST(Http, DigestedFilesAreKeptForAYearAndTwinsFollowTheEncodings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "line " << c.line);
-        std::string response = get(rs.port(), c.target, c.acceptEncoding.empty() ? "" : "Accept-Encoding: " + c.acceptEncoding + "\r\n");
+        std::string response =
+            get(rs.port(), c.target, c.acceptEncoding.empty() ? "" : "Accept-Encoding: " + c.acceptEncoding + "\r\n");
         EXPECT_EQ(statusOf(response), 200);
         EXPECT_EQ(bodyOf(response), c.body);
         EXPECT_EQ(headerOf(response, "Content-Encoding"), c.encoding);
@@ -172,10 +174,11 @@ TEST(Http, HeadAnswersNeverCarryABody) {
     WebFolder web;
     RoomServer rs(webSettings(web.root));
     HttpProbe probe(rs.port());
-    probe.send("HEAD /missing.js HTTP/1.1\r\nHost: x\r\n\r\n"
-               "HEAD /%2e%2e/secret.txt HTTP/1.1\r\nHost: x\r\n\r\n"
-               "HEAD /healthz HTTP/1.1\r\nHost: x\r\n\r\n"
-               "GET /qagame.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    probe.send(
+        "HEAD /missing.js HTTP/1.1\r\nHost: x\r\n\r\n"
+        "HEAD /%2e%2e/secret.txt HTTP/1.1\r\nHost: x\r\n\r\n"
+        "HEAD /healthz HTTP/1.1\r\nHost: x\r\n\r\n"
+        "GET /qagame.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     std::string all = probe.readToEnd();
     std::vector<int> statuses;
     for (std::size_t at = 0; (at = all.find("HTTP/1.1 ", at)) != std::string::npos; at += 9) {
@@ -365,8 +368,9 @@ TEST(Http, TheQrRouteDrawsItsTextAsAPngPicture) {
     RoomServer rs;
     const std::string link = "http://192.168.1.20:7350/?room=周末 派对+1";
     // As the page asks: every byte outside the unreserved ones escaped; a form's "+" is a blank.
-    std::string response = get(rs.port(), "/qr?side=300&text=http%3A%2F%2F192.168.1.20%3A7350%2F%3Froom%3D"
-                                          "%E5%91%A8%E6%9C%AB+%E6%B4%BE%E5%AF%B9%2B1");
+    std::string response = get(rs.port(),
+                               "/qr?side=300&text=http%3A%2F%2F192.168.1.20%3A7350%2F%3Froom%3D"
+                               "%E5%91%A8%E6%9C%AB+%E6%B4%BE%E5%AF%B9%2B1");
     ASSERT_EQ(statusOf(response), 200) << response.substr(0, 300);
     EXPECT_EQ(headerOf(response, "Content-Type"), "image/png");
     const std::string png = bodyOf(response);
@@ -469,8 +473,8 @@ TEST(Http, AFloodOfQrCodesLeavesTheRoomsTheirTime) {
     // bound is at least 10 ms, so that scheduling noise on two busy cores does not count as the
     // flood's, while pictures drawn on a network thread (30 ms and more each, one after another)
     // would.
-    EXPECT_LT(flooded, std::max(3 * quiet, 10.0)) << "quiet p99 " << quiet << " ms; " << drawn << " drawn, "
-                                                 << deferred << " told to wait";
+    EXPECT_LT(flooded, std::max(3 * quiet, 10.0))
+        << "quiet p99 " << quiet << " ms; " << drawn << " drawn, " << deferred << " told to wait";
 }
 
 TEST(Http, AQrCodeAskedAgainIsAnsweredFromWhatWasKept) {
@@ -519,8 +523,10 @@ TEST(Http, AWebSocketFromAPageOfAnotherOriginIsRefused) {
          }) {
         HttpProbe probe(rs.port());
         std::string origin = c.origin.empty() ? "" : "Origin: " + c.origin + "\r\n";
-        probe.send("GET / HTTP/1.1\r\nHost: " + c.host + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" + origin + "\r\n");
+        probe.send("GET / HTTP/1.1\r\nHost: " + c.host +
+                   "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+                   origin + "\r\n");
         EXPECT_EQ(statusOf(probe.readUntil("\r\n\r\n")), c.status) << c.what;
     }
 }
@@ -532,9 +538,10 @@ TEST(Http, OnlyLoopbackOrTheConfiguredScraperReadsTheMetrics) {
         const char* peer;
         bool may;
     };
-    for (const Case& c : {Case{"127.0.0.1", true}, Case{"127.3.4.5", true}, Case{"::1", true},
-                          Case{"::ffff:127.0.0.1", true}, Case{"10.0.0.5", true}, Case{"10.0.0.6", false},
-                          Case{"192.168.1.20", false}, Case{"::ffff:192.168.1.20", false}, Case{"unknown peer", false}}) {
+    for (const Case& c :
+         {Case{"127.0.0.1", true}, Case{"127.3.4.5", true}, Case{"::1", true}, Case{"::ffff:127.0.0.1", true},
+          Case{"10.0.0.5", true}, Case{"10.0.0.6", false}, Case{"192.168.1.20", false},
+          Case{"::ffff:192.168.1.20", false}, Case{"unknown peer", false}}) {
         EXPECT_EQ(mayScrape(c.peer, settings), c.may) << c.peer;
     }
     RoomServer rs;

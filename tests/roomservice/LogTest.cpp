@@ -31,7 +31,8 @@ struct LogCapture {
         return all;
     }
 
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(10000);
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink =
+        std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(10000);
 };
 
 TEST(Log, OutsideTextsAreEscaped) {

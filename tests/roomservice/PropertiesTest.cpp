@@ -40,9 +40,9 @@ TEST_F(TwoInARoom, PlayerPropertiesMergeIntoTheWritersOwnMap) {
     for (Player* p : {&master, &guest}) {
         auto pushes = (*p)->drain();
         ASSERT_EQ(pushes.size(), 2u);
-        EXPECT_EQ(pushes[1], (Json{{"push", "playerPropsChanged"},
-                                   {"actor", 2},
-                                   {"changed", {{"ready", true}, {"Answer", "yes"}}}}));
+        EXPECT_EQ(
+            pushes[1],
+            (Json{{"push", "playerPropsChanged"}, {"actor", 2}, {"changed", {{"ready", true}, {"Answer", "yes"}}}}));
     }
     Player late = rs.connect("late");
     Json players = late->ok("join", {{"name", "r"}})["room"]["players"];
@@ -51,7 +51,8 @@ TEST_F(TwoInARoom, PlayerPropertiesMergeIntoTheWritersOwnMap) {
 }
 
 TEST_F(TwoInARoom, ValuesKeepTheirKindEndToEnd) {
-    Json values{{"b", false}, {"t", "true"}, {"zero", 0}, {"min", -2147483648LL}, {"max", 2147483647}, {"digits", "123"}};
+    Json values{{"b", false},           {"t", "true"},       {"zero", 0},
+                {"min", -2147483648LL}, {"max", 2147483647}, {"digits", "123"}};
     master->ok("setRoomProps", {{"props", values}});
     guest->ok("event", {{"code", 6}, {"data", values}, {"group", 1}});
     Json changed = guest->push("roomPropsChanged")["changed"];

@@ -17,8 +17,11 @@ TEST(PropertyMapText, ReadsAsTheJsonLibraryWritesIt) {
     };
     const Case cases[] = {
         {__LINE__, "empty", {}},
-        {__LINE__, "each kind", {{"on", true}, {"off", false}, {"n", -2147483647 - 1}, {"max", 2147483647}, {"t", std::string("x")}}},
-        {__LINE__, "escapes in keys and texts",
+        {__LINE__,
+         "each kind",
+         {{"on", true}, {"off", false}, {"n", -2147483647 - 1}, {"max", 2147483647}, {"t", std::string("x")}}},
+        {__LINE__,
+         "escapes in keys and texts",
          {{"q\"uote", std::string("a\"b\\c")}, {"ctl", std::string("\b\f\n\r\t\x01\x1f")}, {"k\n", 0}}},
         {__LINE__, "UTF-8 and DEL as they are", {{"name", std::string("G\xc3\xbcnter \xe2\x82\xac\x7f")}}},
         {__LINE__, "empty text", {{"e", std::string()}}},

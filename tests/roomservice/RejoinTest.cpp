@@ -33,8 +33,8 @@ TEST_F(GameRoom, DroppedPlayerTurnsInactiveAndGetsHisPlaceBackWithinTheTtl) {
     Player back = rs.resume(guest);
     Json room = back->ok("rejoin")["room"];
     EXPECT_EQ(room["you"], 2);
-    EXPECT_EQ(room["players"][1], (Json{{"actor", 2}, {"userId", "g"}, {"active", true},
-                                        {"props", {{"name", "Li"}, {"ready", true}}}}));
+    EXPECT_EQ(room["players"][1],
+              (Json{{"actor", 2}, {"userId", "g"}, {"active", true}, {"props", {{"name", "Li"}, {"ready", true}}}}));
     EXPECT_EQ(master->push("playerActivity")["active"], true);
     master->ok("event", {{"code", 7}, {"targets", {2}}});
     EXPECT_EQ(back->push("event")["sender"], 1);

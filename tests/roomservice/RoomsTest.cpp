@@ -88,10 +88,8 @@ TEST(Rooms, JoinRandomMatchesLobbyKeysOnVisibleOpenRoomsWithSpace) {
     // Created in this order; the earliest fitting room wins.
     std::vector<Player> owners;
     const std::pair<const char*, Json> rooms[] = {
-        {"hidden", room(4, true, false, true)},
-        {"closed", room(4, true, true, false)},
-        {"couple", room(2, false, true, true)},
-        {"group", room(4, true, true, true)},
+        {"hidden", room(4, true, false, true)}, {"closed", room(4, true, true, false)},
+        {"couple", room(2, false, true, true)}, {"group", room(4, true, true, true)},
         {"nobank", room(5, false, true, true)},
     };
     for (const auto& [name, options] : rooms) {
@@ -113,7 +111,10 @@ TEST(Rooms, JoinRandomMatchesLobbyKeysOnVisibleOpenRoomsWithSpace) {
         {__LINE__, "a lobby key no room has set that way", {{"CoupleBank", true}}, nullptr},
         {__LINE__, "same value, other kind", {{"isCoupleRoom", 1}}, nullptr},
         {__LINE__, "a room property that is not a lobby key", {{"Name", "room"}}, nullptr},
-        {__LINE__, "size 4: the hidden and the closed room are passed over", {{"Size", 4}, {"CoupleBank", false}}, "group"},
+        {__LINE__,
+         "size 4: the hidden and the closed room are passed over",
+         {{"Size", 4}, {"CoupleBank", false}},
+         "group"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -174,9 +175,9 @@ TEST(Rooms, MasterRoleMovesOnlyWhenItsHolderIsGoneForGood) {
         bool movesAtOnce;
     };
     const Case cases[] = {
-        {__LINE__, true, true, false},   // fixed master keeps the role while his place is held
-        {__LINE__, false, true, true},   // otherwise an active player takes over at once
-        {__LINE__, true, false, true},   // leaving for good always hands it on
+        {__LINE__, true, true, false},  // fixed master keeps the role while his place is held
+        {__LINE__, false, true, true},  // otherwise an active player takes over at once
+        {__LINE__, true, false, true},  // leaving for good always hands it on
         {__LINE__, false, false, true},
     };
     for (const auto& c : cases) {
@@ -268,11 +269,13 @@ TEST(Parking, OneAddressKeepsOnlyItsNewestInactivePlaces) {
     }
     rs.advance(std::chrono::seconds(1));
     EXPECT_EQ(watcher->push("playerLeft")["actor"], 2);  // u0's place ran out at once
-    EXPECT_EQ(rs.open()->code("connect", [&] {
-        Json fields = RoomServer::connectFields("u0");
-        fields["token"] = lost[0].token;
-        return fields;
-    }()), 4105);
+    EXPECT_EQ(rs.open()->code("connect",
+                              [&] {
+                                  Json fields = RoomServer::connectFields("u0");
+                                  fields["token"] = lost[0].token;
+                                  return fields;
+                              }()),
+              4105);
     for (int i = 1; i < 4; ++i) {
         Player back = rs.resume(lost[i]);
         back->ok("rejoin");

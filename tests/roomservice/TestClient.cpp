@@ -2,6 +2,7 @@
 
 #include <utility>  // Asio 1.74's awaitable.hpp uses std::exchange without including it
 
+#include <gtest/gtest.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -10,7 +11,6 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <gtest/gtest.h>
 
 #include <type_traits>
 
@@ -42,7 +42,8 @@ public:
         auto& tcp = beast::get_lowest_layer(ws_);
         tcp.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
         tcp.socket().set_option(asio::ip::tcp::no_delay(true));
-        if constexpr (!std::is_same_v<Layer, beast::tcp_stream>) ws_.next_layer().handshake(asio::ssl::stream_base::client);
+        if constexpr (!std::is_same_v<Layer, beast::tcp_stream>)
+            ws_.next_layer().handshake(asio::ssl::stream_base::client);
         ws_.handshake("127.0.0.1", "/");
     }
 

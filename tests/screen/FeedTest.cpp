@@ -75,12 +75,8 @@ TEST_F(FeedTest, TheScreenFollowsTheQuestionAndTheMastersStepsThroughTheReveal) 
         int actor;
         const char* answer;
     } steps[] = {
-        {next, 2, "小红 : 喜欢下雨天"},
-        {next, 3, "大卫 : 想去看海"},
-        {next, 3, "大卫 : 想去看海"},
-        {previous, 2, "小红 : 喜欢下雨天"},
-        {previous, 1, "阿明 : 当一只猫"},
-        {previous, 1, "阿明 : 当一只猫"},
+        {next, 2, "小红 : 喜欢下雨天"},     {next, 3, "大卫 : 想去看海"},     {next, 3, "大卫 : 想去看海"},
+        {previous, 2, "小红 : 喜欢下雨天"}, {previous, 1, "阿明 : 当一只猫"}, {previous, 1, "阿明 : 当一只猫"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(std::string(step.button) + " to actor " + std::to_string(step.actor));

@@ -21,7 +21,8 @@ protected:
 constexpr const char* nextOnPhone = "RoomCanvas/ShowAnswerCanvas/ScreenNext";
 
 std::string screenCard(int i, const std::string& part) {
-    return (i == 0 ? std::string("ScreenCanvas/ScreenCard") : "ScreenCanvas/ScreenCard (" + std::to_string(i) + ")") + "/" + part;
+    return (i == 0 ? std::string("ScreenCanvas/ScreenCard") : "ScreenCanvas/ScreenCard (" + std::to_string(i) + ")") +
+           "/" + part;
 }
 
 TEST_F(ScreenTest, ShowsTheRoundAsTheRoomPlaysItAndPicksUpWhereItWasAfterALoss) {
@@ -109,9 +110,8 @@ TEST_F(ScreenTest, CardsShowEachPlayersAvatarOrAccountPicture) {
     joinRoomByName(pictured, "换位");
     ASSERT_TRUE(settleCards(master, {"阿明", "老王"}));
     auto& screen = screenOf("换位");
-    ASSERT_TRUE(waitFor(screen, [&](Driver& d) {
-        return d.picture(screenCard(1, "Photo")) == "download:" + web.url("/me.png");
-    }));
+    ASSERT_TRUE(waitFor(
+        screen, [&](Driver& d) { return d.picture(screenCard(1, "Photo")) == "download:" + web.url("/me.png"); }));
     EXPECT_EQ(picture(screen, screenCard(0, "Photo")), "avatar/01");
 }
 
