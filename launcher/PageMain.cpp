@@ -23,6 +23,7 @@
 namespace {
 
 // A value of the page's query, or the empty text; the caller frees the result.
+// clang-format off
 EM_JS(char*, qa_page_query, (const char* name), {
     const value = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
     const size = lengthBytesUTF8(value) + 1;
@@ -39,6 +40,7 @@ EM_JS(char*, qa_page_origin, (), {
     stringToUTF8(value, out, size);
     return out;
 });
+// clang-format on
 
 std::string taken(char* text) {
     std::string out(text);

@@ -26,20 +26,13 @@ namespace {
 constexpr int kWarmUp = 60;
 constexpr int kFrames = 600;
 
+// clang-format off
 EM_JS(void, qa_bench_flush, (), { document.getElementById("game").getContext("2d").getImageData(0, 0, 1, 1); });
 EM_JS(int, qa_bench_frames_drawn, (), { return Module.qaCanvas.framesDrawn; });
-EM_JS(void, qa_bench_publish,
-      (double p50, double p99, double worst, int frames, double drawnP50, double drawnP99, int drawn), {
-          Module.qaBench = {
-              p50 : p50,
-              p99 : p99,
-              worst : worst,
-              frames : frames,
-              drawnP50 : drawnP50,
-              drawnP99 : drawnP99,
-              drawn : drawn
-          };
-      });
+EM_JS(void, qa_bench_publish, (double p50, double p99, double worst, int frames, double drawnP50, double drawnP99, int drawn), {
+    Module.qaBench = {p50: p50, p99: p99, worst: worst, frames: frames, drawnP50: drawnP50, drawnP99: drawnP99, drawn: drawn};
+});
+// clang-format on
 
 struct Bench {
     qa::Device* device;

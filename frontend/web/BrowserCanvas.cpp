@@ -23,22 +23,28 @@ std::uint32_t packed(Color c) {
            static_cast<std::uint32_t>(c.b) << 8 | c.a;
 }
 
-EM_JS(void, qa_canvas_frame, (const std::uint32_t* commands, int count, int changed),
-      { Module.qaCanvas.frame(HEAPU32, HEAPF32, commands >> 2, count, changed); });
-EM_JS(float, qa_canvas_measure, (const char* text, int pixels, int bold),
-      { return Module.qaCanvas.measure(UTF8ToString(text), pixels, bold); });
+// clang-format off
+EM_JS(void, qa_canvas_frame, (const std::uint32_t* commands, int count, int changed), {
+    Module.qaCanvas.frame(HEAPU32, HEAPF32, commands >> 2, count, changed);
+});
+EM_JS(float, qa_canvas_measure, (const char* text, int pixels, int bold), {
+    return Module.qaCanvas.measure(UTF8ToString(text), pixels, bold);
+});
 EM_JS(int, qa_canvas_line_skip, (int pixels, int bold), { return Module.qaCanvas.lineSkip(pixels, bold); });
-EM_JS(void, qa_canvas_make_line, (int handle, const char* text, int pixels, int bold, std::uint32_t rgba),
-      { Module.qaCanvas.makeLine(handle, UTF8ToString(text), pixels, bold, rgba); });
-EM_JS(void, qa_canvas_make_shadow, (int handle, int w, int h, float radius, float softness, std::uint32_t rgba),
-      { Module.qaCanvas.makeShadow(handle, w, h, radius, softness, rgba); });
-EM_JS(void, qa_canvas_image_file, (int handle, const char* file),
-      { Module.qaCanvas.imageFile(handle, UTF8ToString(file)); });
-EM_JS(void, qa_canvas_image_pixels, (int handle, const std::uint8_t* rgba, int width, int height),
-      { Module.qaCanvas.imagePixels(handle, HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+EM_JS(void, qa_canvas_make_line, (int handle, const char* text, int pixels, int bold, std::uint32_t rgba), {
+    Module.qaCanvas.makeLine(handle, UTF8ToString(text), pixels, bold, rgba);
+});
+EM_JS(void, qa_canvas_make_shadow, (int handle, int w, int h, float radius, float softness, std::uint32_t rgba), {
+    Module.qaCanvas.makeShadow(handle, w, h, radius, softness, rgba);
+});
+EM_JS(void, qa_canvas_image_file, (int handle, const char* file), { Module.qaCanvas.imageFile(handle, UTF8ToString(file)); });
+EM_JS(void, qa_canvas_image_pixels, (int handle, const std::uint8_t* rgba, int width, int height), {
+    Module.qaCanvas.imagePixels(handle, HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
 EM_JS(int, qa_canvas_image_ready, (int handle), { return Module.qaCanvas.imageReady(handle); });
 // Lines of text, shadows and images share one numbering: a dropped number is never reused.
 EM_JS(void, qa_canvas_drop, (int handle), { Module.qaCanvas.drop(handle); });
+// clang-format on
 
 }  // namespace
 

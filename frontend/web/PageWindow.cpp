@@ -19,6 +19,7 @@ namespace {
 
 PageWindow* thePage = nullptr;  // the page has one window and one thread
 
+// clang-format off
 EM_JS(float, qa_page_fit_canvas, (), { return Module.qaPage.fitCanvas(); });
 EM_JS(int, qa_page_canvas_width, (), { return document.getElementById("game").width; });
 EM_JS(float, qa_page_visible_top, (), { return Module.qaPage.visibleTop(); });
@@ -26,8 +27,9 @@ EM_JS(float, qa_page_visible_height, (), { return Module.qaPage.visibleHeight();
 EM_JS(int, qa_page_canvas_height, (), { return document.getElementById("game").height; });
 EM_JS(void, qa_page_listen, (), { Module.qaPage.listen(); });
 EM_JS(void, qa_page_play, (const char* clip), { Module.qaPage.play(UTF8ToString(clip)); });
-EM_JS(void, qa_page_show_input, (float x, float y, float w, float h, float fontPixels, int multiline, const char* text),
-      { Module.qaPage.showInput(x, y, w, h, fontPixels, multiline, UTF8ToString(text)); });
+EM_JS(void, qa_page_show_input, (float x, float y, float w, float h, float fontPixels, int multiline, const char* text), {
+    Module.qaPage.showInput(x, y, w, h, fontPixels, multiline, UTF8ToString(text));
+});
 EM_JS(void, qa_page_hide_input, (), { Module.qaPage.hideInput(); });
 EM_JS(void, qa_page_set_input, (const char* text), { Module.qaPage.setInput(UTF8ToString(text)); });
 
@@ -40,6 +42,7 @@ EM_JS(void, qa_page_first_frame, (), {
 
 EM_JS(void, qa_page_failed, (const char* why), { Module.qaPage.failed(UTF8ToString(why)); });
 EM_JS(void, qa_page_ended, (), { Module.qaPage.ended(); });
+// clang-format on
 
 }  // namespace
 

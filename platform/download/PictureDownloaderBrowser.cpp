@@ -51,11 +51,12 @@ void finish(int id, DownloadResult result) {
 
 std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
+// clang-format off
 EM_JS(void, qa_fetch_picture, (int id, const char* addressText, int totalMillis, int maxBytes), {
     const address = UTF8ToString(addressText);
     const abort = new AbortController();
-    const timer = setTimeout(() = > abort.abort(), totalMillis);
-    const fail = (why) = > {
+    const timer = setTimeout(() => abort.abort(), totalMillis);
+    const fail = (why) => {
         clearTimeout(timer);
         const size = lengthBytesUTF8(why) + 1;
         const text = _malloc(size);
@@ -63,54 +64,49 @@ EM_JS(void, qa_fetch_picture, (int id, const char* addressText, int totalMillis,
         _qa_download_failed(id, text);
         _free(text);
     };
-    (async() = >
-               {
-                   const response =
-                       await fetch(address, {signal : abort.signal, credentials : "omit", redirect : "follow"});
-                   if (!response.ok) return fail("the server answered " + response.status);
-                   const finalText = response.url || address;
-                   const reader = response.body.getReader();
-                   const parts = [];
-                   let total = 0;
-                   for (;;) {
-                       const chunk = await reader.read();
-                       if (chunk.done) break;
-                       const value = chunk.value;
-                       total += value.length;
-                       if (total > maxBytes) {
-                           abort.abort();
-                           return fail("the picture is larger than " + maxBytes + " bytes");
-                       }
-                       parts.push(value);
-                   }
-                   const bytes = new Uint8Array(total);
-                   let at = 0;
-                   for (const part of parts) {
-                       bytes.set(part, at);
-                       at += part.length;
-                   }
-                   const heapBytes = _malloc(Math.max(1, total));
-                   HEAPU8.set(bytes, heapBytes);
-                   const urlSize = lengthBytesUTF8(finalText) + 1;
-                   const urlText = _malloc(urlSize);
-                   stringToUTF8(finalText, urlText, urlSize);
-                   const fits = _qa_download_checked(id, urlText, heapBytes, total);
-                   _free(urlText);
-                   _free(heapBytes);
-                   if (!fits) return clearTimeout(timer);
-                   const bitmap = await createImageBitmap(new Blob([bytes]));
-                   const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-                   const context = canvas.getContext("2d");
-                   context.drawImage(bitmap, 0, 0);
-                   const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-                   clearTimeout(timer);
-                   const heapPixels = _malloc(pixels.length);
-                   HEAPU8.set(pixels, heapPixels);
-                   _qa_download_decoded(id, heapPixels, bitmap.width, bitmap.height);
-                   _free(heapPixels);
-               })()
-        .catch((e) = > fail(abort.signal.aborted ? "the download took longer than " + totalMillis + " ms" : String(e)));
+    (async () => {
+        const response = await fetch(address, {signal: abort.signal, credentials: "omit", redirect: "follow"});
+        if (!response.ok) return fail("the server answered " + response.status);
+        const finalText = response.url || address;
+        const reader = response.body.getReader();
+        const parts = [];
+        let total = 0;
+        for (;;) {
+            const chunk = await reader.read();
+            if (chunk.done) break;
+            const value = chunk.value;
+            total += value.length;
+            if (total > maxBytes) {
+                abort.abort();
+                return fail("the picture is larger than " + maxBytes + " bytes");
+            }
+            parts.push(value);
+        }
+        const bytes = new Uint8Array(total);
+        let at = 0;
+        for (const part of parts) { bytes.set(part, at); at += part.length; }
+        const heapBytes = _malloc(Math.max(1, total));
+        HEAPU8.set(bytes, heapBytes);
+        const urlSize = lengthBytesUTF8(finalText) + 1;
+        const urlText = _malloc(urlSize);
+        stringToUTF8(finalText, urlText, urlSize);
+        const fits = _qa_download_checked(id, urlText, heapBytes, total);
+        _free(urlText);
+        _free(heapBytes);
+        if (!fits) return clearTimeout(timer);
+        const bitmap = await createImageBitmap(new Blob([bytes]));
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const context = canvas.getContext("2d");
+        context.drawImage(bitmap, 0, 0);
+        const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+        clearTimeout(timer);
+        const heapPixels = _malloc(pixels.length);
+        HEAPU8.set(pixels, heapPixels);
+        _qa_download_decoded(id, heapPixels, bitmap.width, bitmap.height);
+        _free(heapPixels);
+    })().catch((e) => fail(abort.signal.aborted ? "the download took longer than " + totalMillis + " ms" : String(e)));
 });
+// clang-format on
 
 }  // namespace
 

@@ -14,10 +14,11 @@
 namespace qa {
 namespace {
 
+// clang-format off
 EM_JS(void, qa_prefs_replay, (const char* prefixText), {
     const prefix = UTF8ToString(prefixText);
     const journal = localStorage.getItem(prefix + "journal");
-    if (journal == = null) return;
+    if (journal === null) return;
     for (const row of JSON.parse(journal)) localStorage.setItem(prefix + "v:" + row[0], row[1]);
     localStorage.removeItem(prefix + "journal");
 });
@@ -42,7 +43,7 @@ EM_JS(int, qa_prefs_commit, (const char* prefixText, const char* rowsText), {
     const prefix = UTF8ToString(prefixText);
     let rows = JSON.parse(UTF8ToString(rowsText));
     const left = localStorage.getItem(prefix + "journal");
-    if (left != = null) rows = JSON.parse(left).concat(rows);
+    if (left !== null) rows = JSON.parse(left).concat(rows);
     try {
         localStorage.setItem(prefix + "journal", JSON.stringify(rows));
     } catch (e) {
@@ -56,6 +57,7 @@ EM_JS(int, qa_prefs_commit, (const char* prefixText, const char* rowsText), {
     }
     return 0;
 });
+// clang-format on
 
 PrefsValue decode(const std::string& stored) {
     if (stored.size() > 1 && stored[0] == 'i') {

@@ -12,12 +12,14 @@
 namespace qa {
 namespace {
 
+// clang-format off
 EM_JS(int, qa_page_came_plain_from, (const char* host, int port), {
     let pageHost = location.hostname;
     if (pageHost.startsWith("[")) pageHost = pageHost.slice(1, -1);
-    const pagePort = Number(location.port || (location.protocol == = "https:" ? 443 : 80));
-    return location.protocol == = "http:" && pageHost == = UTF8ToString(host) && pagePort == = port ? 1 : 0;
+    const pagePort = Number(location.port || (location.protocol === "https:" ? 443 : 80));
+    return location.protocol === "http:" && pageHost === UTF8ToString(host) && pagePort === port ? 1 : 0;
 });
+// clang-format on
 
 // The socket's own url(), so that a WebSocket of the page is opened to what the settings say.
 std::string socketUrl(const ServerAddress& address) {

@@ -9,10 +9,12 @@
 namespace qa {
 namespace {
 
+// clang-format off
 EM_JS(void, qa_open_tab, (const char* address), {
     // A pop-up blocker may refuse; with noopener, open() reports null even when it worked.
     window.open(UTF8ToString(address), "_blank", "noopener,noreferrer");
 });
+// clang-format on
 
 }  // namespace
 
