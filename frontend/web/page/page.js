@@ -68,6 +68,7 @@ Module.qaPage = (() => {
     if (c.style.height !== height) c.style.height = height;
     if (!shrunk) before = {width: window.innerWidth, height: window.innerHeight, canvas: c.clientHeight};
   };
+  let seen = {top: 0, height: 0};
   const visible = () => {
     const c = canvas();
     const r = c.getBoundingClientRect();
@@ -88,9 +89,10 @@ Module.qaPage = (() => {
       if (c.width !== w || c.height !== h) { c.width = w; c.height = h; }
       return ratio;
     },
-    // The part of the canvas the keyboard leaves visible, in its CSS pixels from its top.
-    visibleTop() { return visible().top; },
-    visibleHeight() { return visible().height; },
+    // The part of the canvas the keyboard leaves visible, in its CSS pixels from its top: read
+    // once a frame, the top first, since each read of the canvas's box is a layout query.
+    visibleTop() { seen = visible(); return seen.top; },
+    visibleHeight() { return seen.height; },
     listen() {
       const c = canvas();
       c.addEventListener("pointerdown", (e) => {
